@@ -1,0 +1,380 @@
+// web_request on libcurl. The request headers are the caller's text, completed with the default
+// lines and handed to libcurl line for line; redirects are followed here, one fresh easy handle
+// per hop, so that every hop gets the same header text, its own proxy choice (plain http only)
+// and a scheme check. A multi handle drives each hop so that cancellation and stall detection
+// are looked at every few hundred milliseconds in every phase of the exchange.
+#include "http/web_request.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "http/cookies.h"
+#include "http/curl_handles.h"
+#include "http/url.h"
+#include "text/extract.h"
+
+namespace tolvaren {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDefaultAgent =
+    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; Vemq; .NET CLR 2.0.50727; "
+    ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
+constexpr int32_t kNoResponseBlanks = 5000;
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr long kReceiveBufferSize = 256 * 1024;
+// A header block beyond this is hostile; the exchange is abandoned.
+constexpr size_t kMaxHeaderBlock = 1024 * 1024;
+// A Content-Length is trusted for reserving memory only up to this.
+constexpr int64_t kMaxReserve = int64_t{1} << 30;
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i], b = prefix[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The user agent: the value of the caller's User-Agent line, else the default.
+Text choose_agent(const Text& request_headers) {
+  if (find_text(request_headers, "User-Agent:", 1, true) == kNotFound) return Text(kDefaultAgent);
+  Text agent = trim_spaces(text_between(request_headers, "User-Agent:", "\r\n"));
+  // Without a CR LF after it the line is taken as the whole header text.
+  if (agent.empty()) agent = header_value(request_headers);
+  return agent;
+}
+
+// Appends the default lines that the caller's text lacks (case-sensitive tests) and the Cookie
+// line; the text never ends in CR LF.
+void complete_request_headers(Text& headers, const Text& url, const Text& cookies) {
+  if (find_text(headers, "Referer:") == kNotFound) {
+    headers = headers.empty() ? concat_text({"Referer: ", url})
+                              : concat_text({headers, "\r\nReferer: ", url});
+  }
+  if (find_text(headers, "Accept:") == kNotFound) {
+    headers = concat_text({headers, "\r\nAccept: */*"});
+  }
+  if (find_text(headers, "Accept-Language:") == kNotFound) {
+    headers = concat_text({headers, "\r\nAccept-Language: zh-cn"});
+  }
+  if (find_text(headers, "Content-Type:") == kNotFound) {
+    headers = concat_text({headers, "\r\nContent-Type: application/x-www-form-urlencoded"});
+  }
+  if (!cookies.empty()) headers = concat_text({headers, "\r\nCookie: ", cookies});
+}
+
+// Percent-encodes the bytes a request target may not hold (space, control bytes, 0x80 and
+// above); every other byte stays as it is.
+std::string encode_request_target(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  for (const char c : target) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool is_https(const Text& url) { return text_left(to_lower(url), 5) == Text("https"); }
+
+// The URL handed to libcurl: scheme, host and port as decomposed, then the object name.
+std::string curl_url_for(const Text& url) {
+  const bool secure = is_https(url);
+  int32_t port = url_port(url);
+  // An empty port (":" alone) means the scheme's default, as an unset port does.
+  if (port == 0) port = secure ? 443 : 80;
+  std::string out = secure ? "https://" : "http://";
+  out += url_host(url).bytes();
+  out += ':';
+  out += std::to_string(port);
+  out += encode_request_target(url_path(url).bytes());
+  return out;
+}
+
+// One request of the exchange; a redirect makes another.
+struct Hop {
+  Text url;
+  const char* verb;  // "GET" or "POST"
+  bool send_body;
+  bool send_credentials;  // false after a redirect to another host: no Cookie/Authorization
+};
+
+// What one hop brought back.
+struct Reply {
+  bool complete = false;        // the whole response arrived within every limit
+  bool response_came = false;   // at least a status line arrived
+  long status = 0;
+  std::string headers;          // status line and header lines of the last response block
+  std::string body;
+  std::string redirect_url;     // where a redirect points, resolved against the hop's URL
+};
+
+// State shared with libcurl's callbacks during one hop.
+struct Transfer {
+  CURL* easy = nullptr;
+  Reply* reply = nullptr;
+  int64_t body_limit = 0;
+  bool headers_ended = false;
+  bool reserved = false;
+  Clock::time_point last_activity;
+};
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  t.last_activity = Clock::now();
+  // Each status line starts a new block: interim 1xx responses are dropped, and only the
+  // final block is kept. Lines after the block (trailers) do not belong to it.
+  if (line.substr(0, 5) == "HTTP/") {
+    t.reply->headers.clear();
+    t.reply->response_came = true;
+    t.headers_ended = false;
+  } else if (t.headers_ended || !t.reply->response_came) {
+    return line.size();
+  }
+  if (t.reply->headers.size() + line.size() > kMaxHeaderBlock) return 0;
+  t.reply->headers.append(line);
+  if (line == "\r\n" || line == "\n") t.headers_ended = true;
+  return line.size();
+}
+
+size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  t.last_activity = Clock::now();
+  std::string& body = t.reply->body;
+  if (static_cast<int64_t>(body.size() + n) > t.body_limit) return 0;
+  if (!t.reserved) {
+    // One allocation of the announced size: the body then grows without copies.
+    t.reserved = true;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0) {
+      try {
+        body.reserve(static_cast<size_t>(std::min({announced, t.body_limit, kMaxReserve})));
+      } catch (const std::bad_alloc&) {
+        // Growing as the bytes come still works.
+      }
+    }
+  }
+  try {
+    body.append(data, n);
+  } catch (const std::bad_alloc&) {
+    fatal_error("out of memory while receiving a response body");
+  }
+  return n;
+}
+
+// Adds the header text to `list` line by line, as libcurl is to send it.
+bool fill_header_list(curl::HeaderList& list, const Text& header_text, bool send_credentials) {
+  const TextArray lines = split_text(header_text, "\r\n");
+  for (int32_t i = 1; i <= array_count(lines); ++i) {
+    std::string line = lines[i].bytes();
+    const size_t colon = line.find(':');
+    // Not a header line (no name, or a stray CR or LF that would end it early): not sent.
+    if (colon == std::string::npos || colon == 0) continue;
+    if (line.find_first_of("\r\n") != std::string::npos) continue;
+    if (!send_credentials && (starts_with_ignoring_case(line, "Cookie:") ||
+                              starts_with_ignoring_case(line, "Authorization:"))) {
+      continue;
+    }
+    // libcurl reads "Name:" without a value as "do not send Name"; "Name;" sends it empty.
+    if (line.find_first_not_of(" \t", colon + 1) == std::string::npos) {
+      line.resize(colon);
+      line += ';';
+    }
+    if (!list.append(line.c_str())) return false;
+  }
+  // Headers libcurl would otherwise add of its own; these entries are never sent themselves.
+  for (const char* suppressed : {"Accept:", "Expect:", "Content-Type:", "Proxy-Connection:"}) {
+    if (!list.append(suppressed)) return false;
+  }
+  return true;
+}
+
+// Runs one hop to its end, a limit or a cancel; what arrived is in `reply`, whose `complete`
+// stays false on every failure (set-up included).
+void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const Text& agent,
+             int64_t body_limit, Reply& reply) {
+  curl::HeaderList headers;
+  curl::Multi multi = curl::make_multi();
+  if (!multi || !fill_header_list(headers, options.request_headers, hop.send_credentials)) return;
+
+  const std::string target = curl_url_for(hop.url);
+  Transfer transfer{easy, &reply, body_limit, false, false, Clock::now()};
+  const bool through_proxy = options.proxy.has_value() && !is_https(hop.url);
+  const std::string proxy = through_proxy ? options.proxy->bytes() : std::string();
+
+  curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  // An empty proxy also keeps libcurl from taking one from the environment.
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.bytes().c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_bytes);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body_limit));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::max<int64_t>(1, options.connect_timeout.count())));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file.os_chars());
+  if (hop.send_body) {
+    const std::string& data = options.post_bytes.data();
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data.c_str());
+    if (std::string_view(hop.verb) != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.verb);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+
+  curl::MultiMembership membership(multi.get(), easy);
+  if (!membership.added()) return;
+
+  bool connected = false;
+  curl_off_t uploaded = 0;
+  bool finished = false;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+    if (running == 0) {
+      finished = true;
+      break;
+    }
+    if (options.cancel != nullptr && options.cancel->load()) break;
+
+    // The stall clock runs from the moment the connection stands; before that the connect
+    // time-out applies.
+    const Clock::time_point now = Clock::now();
+    curl_off_t connect_time = 0, upload_now = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &upload_now);
+    if (!connected && connect_time > 0) {
+      connected = true;
+      transfer.last_activity = now;
+    }
+    if (upload_now != uploaded) {
+      uploaded = upload_now;
+      transfer.last_activity = now;
+    }
+    if (connected && now - transfer.last_activity > options.stall_timeout) break;
+
+    const auto wait = std::min<std::chrono::milliseconds>(kPollInterval, options.stall_timeout);
+    if (curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
+        CURLM_OK) {
+      break;
+    }
+  }
+  if (!finished) return;
+
+  int queued = 0;
+  CURLcode result = CURLE_FAILED_INIT;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+  }
+  if (result != CURLE_OK) return;
+  reply.complete = true;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+  const char* redirect = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+    reply.redirect_url = redirect;
+  }
+}
+
+bool is_followed_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool is_http_or_https(const std::string& url) {
+  return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");
+}
+
+bool same_origin(const Text& a, const Text& b) {
+  return url_host(a) == url_host(b) && url_port(a) == url_port(b) && is_https(a) == is_https(b);
+}
+
+// Reads the final response's header block into the out fields and merges the cookies.
+void scan_response_headers(WebRequestOptions& options) {
+  std::string new_cookies;
+  const TextArray lines = split_text(options.response_headers, "\r\n");
+  for (int32_t i = 1; i <= array_count(lines); ++i) {
+    const Text& line = lines[i];
+    if (find_text(line, "Location:") != kNotFound) options.redirect_target = header_value(line);
+    if (find_text(line, "Set-Cookie") != kNotFound) {
+      new_cookies.append(trim_spaces(text_between(line, "Set-Cookie:", ";")).bytes()).append("; ");
+    }
+  }
+  if (new_cookies.size() >= 2) new_cookies.resize(new_cookies.size() - 2);
+  options.new_cookies = Text(std::move(new_cookies));
+  if (options.redirect_target.empty()) options.redirect_target = to_text(options.response_headers);
+  merge_cookies(options.cookies, options.new_cookies);
+}
+
+}  // namespace
+
+Bytes web_request(WebRequestOptions& options) {
+  curl::Easy easy = curl::make_easy();
+  if (!easy) return Bytes();
+
+  const Text agent = choose_agent(options.request_headers);
+  complete_request_headers(options.request_headers, options.url, options.cookies);
+  const bool send_body = options.method != 0;
+  if (send_body && options.post_bytes.empty()) options.post_bytes = to_bytes(options.post_text);
+  const int64_t body_limit = std::clamp<int64_t>(
+      options.max_body.value_or(std::numeric_limits<int32_t>::max()), 0,
+      std::numeric_limits<int32_t>::max());
+
+  Hop hop{options.url, options.method == 1 ? "POST" : "GET", send_body, true};
+  Reply reply;
+  bool body_valid = false;
+  for (int redirects = 0;; ++redirects) {
+    if (options.cancel != nullptr && options.cancel->load()) break;
+    reply = Reply();
+    run_hop(easy.get(), hop, options, agent, body_limit, reply);
+    if (!reply.complete) break;
+    if (options.no_redirect || !is_followed_redirect(reply.status) || reply.redirect_url.empty()) {
+      body_valid = true;
+      break;
+    }
+    // Too many redirects, or one to another scheme: the redirecting response stays, its body
+    // does not.
+    if (redirects == kMaxRedirects || !is_http_or_https(reply.redirect_url)) break;
+
+    Text next(reply.redirect_url);
+    const bool keep_method = reply.status == 307 || reply.status == 308;
+    hop = Hop{next, keep_method ? hop.verb : "GET", keep_method && hop.send_body,
+              hop.send_credentials && same_origin(options.url, next)};
+    easy = curl::make_easy();
+    if (!easy) break;
+  }
+
+  options.response_headers =
+      reply.response_came ? Text(std::move(reply.headers)) : blank_text(kNoResponseBlanks);
+  scan_response_headers(options);
+  return body_valid ? Bytes(std::move(reply.body)) : Bytes();
+}
+
+}  // namespace tolvaren

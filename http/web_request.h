@@ -1,0 +1,48 @@
+// One complete HTTP exchange (GET or POST, http or https) with the program's own cookie
+// handling: the caller's cookie string goes out as a "Cookie:" line and the response's
+// "Set-Cookie" lines are merged back into it. Runs on libcurl, one new set of handles per call.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "text/text.h"
+
+namespace tolvaren {
+
+// The arguments of `web_request`. Only `url` is required; "in/out" and "out" fields are
+// written back by the call.
+struct WebRequestOptions {
+  Text url;                  // in: http or https URL; also the default "Referer" value
+  int32_t method = 0;        // in: 1 POST, anything else GET; a body is sent unless 0
+  Text post_text;            // in: body when post_bytes is empty, bytes unchanged
+  Text cookies;              // in/out: sent as "Cookie:" when not empty; out: the merged string
+  Text new_cookies;          // out: name=value of each Set-Cookie, joined by ";", no spaces
+  Text request_headers;      // in/out: extra lines joined by CR LF; out: the header text sent
+  Text redirect_target;      // in/out: last "Location:" value, else (when empty) the raw headers
+  bool no_redirect = false;  // in: return a redirecting response instead of following it
+  Bytes post_bytes;          // in/out: body to send; filled from post_text when a body is sent
+  std::optional<Text> proxy;  // in: when supplied (even empty), plain http goes through it
+  Text response_headers;     // out: status and header lines of the final response, CR LF
+                             // separated as received; 5000 blanks when no response came
+
+  // Limits that keep a dead or hostile server from holding the caller.
+  std::chrono::milliseconds connect_timeout{60'000};  // connection and TLS handshake
+  std::chrono::milliseconds stall_timeout{30'000};    // no byte sent or received this long
+  std::optional<int64_t> max_body;  // a body beyond this many bytes gives an empty body
+  const std::atomic<bool>* cancel = nullptr;  // when it turns true the call ends, empty body
+  Text ca_file;  // PEM file of trusted certificate authorities; empty: the system's store
+};
+
+// Inclusive limit on redirects followed in one call; one more gives an empty body.
+inline constexpr int kMaxRedirects = 10;
+
+// Performs the exchange described by `options` and returns the body of the final response.
+// Empty on any failure (no connection, time-out, cancel, body over max_body, broken transfer,
+// too many redirects or a redirect to another scheme than http/https); the caller cannot tell
+// these from an empty body. Blocks the calling thread; `options` belongs to it during the call.
+Bytes web_request(WebRequestOptions& options);
+
+}  // namespace tolvaren
