@@ -1,7 +1,9 @@
 // File names for downloads: a safe name from whatever a server or an address offers, and a free
-// name beside files that already exist. Plain byte strings in UTF-8; no Qt.
+// name beside files that already exist. Names are UTF-8 byte strings; no Qt.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,8 +12,34 @@ namespace tolvaren {
 // The name used when nothing usable is offered.
 inline constexpr std::string_view kFallbackFileName = "download";
 
-// A name safe to create in a folder: path separators, control characters and leading dots and
-// spaces removed; trailing dots and spaces removed; kFallbackFileName when nothing is left.
+// Decodes %XX escapes (either hex case); a '%' not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// Name bytes of unknown encoding as UTF-8: kept when they are valid UTF-8, else read as GBK.
+std::string name_bytes_to_utf8(std::string_view bytes);
+
+// The last path segment of an address (no query, no fragment), percent-decoded, as UTF-8;
+// empty when the path ends in "/" or there is none. Not yet sanitised.
+std::string file_name_from_address(std::string_view address);
+
+// A name safe to create in a folder: path separators and the characters other systems forbid
+// (: * ? " < > |) become "_", control characters go, leading dots and spaces and trailing dots
+// and spaces go, and a long name is cut (extension kept) to leave room for " (n)" and ".part".
+// Gives kFallbackFileName when nothing is left. Requires UTF-8; invalid bytes become "_".
 std::string sanitize_file_name(std::string_view name);
+
+// `name` split before its extension: "a.pdf" -> {"a", ".pdf"}, "a.tar.gz" -> {"a", ".tar.gz"},
+// "README" -> {"README", ""}. A leading dot does not start an extension.
+std::pair<std::string, std::string> split_extension(std::string_view name);
+
+// `name` itself when `taken` says it is free, else the first free "stem (n).ext" for n = 1, 2, ...
+// (up to 9999, then `name` again). `taken` is asked with a bare file name.
+std::string free_file_name(std::string_view name, const std::function<bool(const std::string&)>& taken);
+
+// free_file_name in `folder`: a name is taken when anything (also a dangling link) has that name.
+std::string free_file_name_in(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace tolvaren

@@ -1,0 +1,43 @@
+// Why a download did not complete, as a kind the code can act on (retry or give up) and as plain
+// words for the user. No Qt.
+#pragma once
+
+#include <string>
+
+namespace tolvaren {
+
+enum class DownloadFailure {
+  none,
+  cancelled,
+  bad_address,         // not a well-formed address
+  unsupported_scheme,  // not http or https, also after a redirect
+  host_not_found,
+  cannot_connect,
+  timed_out,           // no answer, or the data stopped flowing
+  connection_lost,     // the connection broke before the whole file arrived
+  tls_failed,          // the secure connection or its certificate check failed
+  too_many_redirects,
+  http_status,         // the server answered with an error status
+  cannot_write_file,   // creating, writing or renaming the file failed
+  file_busy,           // another download is writing the same file
+  unexpected_reply,    // the server's reply makes no sense for this download
+  other,
+};
+
+struct DownloadError {
+  DownloadFailure failure = DownloadFailure::none;
+  long http_status = 0;  // for http_status
+  int system_error = 0;  // errno, for cannot_write_file
+  std::string detail;    // libcurl's own words, for other
+
+  bool ok() const { return failure == DownloadFailure::none; }
+};
+
+// True for failures that a later attempt may well not meet: a timeout, a lost connection, a
+// server that is busy or briefly failing (408, 429, 500, 502, 503, 504).
+bool is_transient(const DownloadError& error);
+
+// The failure in plain words (UTF-8, Chinese like the rest of the program), one sentence.
+std::string describe_download_error(const DownloadError& error);
+
+}  // namespace tolvaren

@@ -1,0 +1,412 @@
+// The libcurl side of a download: request setup, a cancellable transfer loop on a multi handle,
+// the reading of status and Content-Range, and the resume/restart/retry policy.
+#include "app/download/download_job.h"
+
+#include <curl/header.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "app/download/content_disposition.h"
+#include "app/download/part_file.h"
+#include "app/download/transfer_rate.h"
+
+namespace tolvaren {
+
+namespace {
+
+constexpr long kReceiveBufferBytes = 512L * 1024;  // fewer, larger writes than the 16 KiB default
+constexpr int kMaxRestarts = 2;
+constexpr auto kMaxRetryPause = std::chrono::seconds(30);
+
+DownloadError failure(DownloadFailure kind) {
+  DownloadError error;
+  error.failure = kind;
+  return error;
+}
+
+DownloadError error_from_curl(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return {};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return failure(DownloadFailure::unsupported_scheme);
+    case CURLE_URL_MALFORMAT:
+      return failure(DownloadFailure::bad_address);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return failure(DownloadFailure::host_not_found);
+    case CURLE_COULDNT_CONNECT:
+      return failure(DownloadFailure::cannot_connect);
+    case CURLE_OPERATION_TIMEDOUT:
+      return failure(DownloadFailure::timed_out);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return failure(DownloadFailure::connection_lost);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return failure(DownloadFailure::tls_failed);
+    case CURLE_TOO_MANY_REDIRECTS:
+      return failure(DownloadFailure::too_many_redirects);
+    case CURLE_ABORTED_BY_CALLBACK:
+      return failure(DownloadFailure::cancelled);
+    default: {
+      DownloadError error = failure(DownloadFailure::other);
+      error.detail = curl_easy_strerror(code);
+      return error;
+    }
+  }
+}
+
+DownloadError status_error(long status) {
+  DownloadError error = failure(DownloadFailure::http_status);
+  error.http_status = status;
+  return error;
+}
+
+long response_status(CURL* easy) {
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+// The value of a header of the last reply (after redirects); empty when absent.
+std::string last_reply_header(CURL* easy, const char* name) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK) return {};
+  return header->value;
+}
+
+int64_t parse_number(std::string_view text) {
+  int64_t value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : -1;
+}
+
+// "bytes 100-199/200" -> {100, 200}; "bytes */200" -> {-1, 200}; -1 for each part missing.
+struct ContentRange {
+  int64_t start = -1;
+  int64_t total = -1;
+};
+ContentRange parse_content_range(std::string_view value) {
+  ContentRange range;
+  if (!value.starts_with("bytes ")) return range;
+  value.remove_prefix(6);
+  const size_t slash = value.find('/');
+  if (slash == std::string_view::npos) return range;
+  range.total = parse_number(value.substr(slash + 1));
+  const std::string_view span = value.substr(0, slash);
+  const size_t dash = span.find('-');
+  if (dash != std::string_view::npos) range.start = parse_number(span.substr(0, dash));
+  return range;
+}
+
+int64_t content_length(CURL* easy) {
+  curl_off_t length = -1;
+  curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  return length;
+}
+
+}  // namespace
+
+std::string address_for_transfer(std::string_view utf8_address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : utf8_address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::filesystem::path part_file_for(const std::filesystem::path& target) {
+  std::filesystem::path part = target;
+  part += ".part";
+  return part;
+}
+
+// What one transfer of download() shares with its libcurl callbacks.
+struct DownloadJob::Attempt {
+  DownloadJob* job = nullptr;
+  CURL* easy = nullptr;
+  PartFile* file = nullptr;
+  int64_t total = -1;
+  bool body_started = false;
+  bool restart = false;      // the reply cannot continue the .part: empty it and ask again
+  bool status_failed = false;
+  DownloadError write_error;
+  TransferRate* rate = nullptr;
+  const ProgressCallback* on_progress = nullptr;
+  std::chrono::steady_clock::time_point started;
+  std::chrono::steady_clock::time_point last_report;
+
+  // Decides at the first body bytes whether they continue the .part, replace it, or are an
+  // error page; false stops the transfer.
+  bool accept_reply() {
+    const long status = response_status(easy);
+    if (status == 206) {
+      const ContentRange range = parse_content_range(last_reply_header(easy, "Content-Range"));
+      if (range.start != file->size()) {
+        restart = true;
+        return false;
+      }
+      total = range.total;
+      return true;
+    }
+    if (status >= 200 && status < 300) {
+      // The whole file, not the rest: start again.
+      if (file->size() > 0) {
+        write_error = file->truncate();
+        if (!write_error.ok()) return false;
+      }
+      total = content_length(easy);
+      return true;
+    }
+    status_failed = true;
+    return false;
+  }
+
+  void report(bool force) {
+    if (on_progress == nullptr || !*on_progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - last_report < job->settings_.progress_interval) return;
+    last_report = now;
+    rate->add(std::chrono::duration<double>(now - started).count(), file->size());
+    DownloadProgress progress;
+    progress.bytes_done = file->size();
+    progress.total = total;
+    progress.bytes_per_second = rate->bytes_per_second();
+    progress.seconds_left = rate->seconds_left(total);
+    (*on_progress)(progress);
+  }
+
+  static size_t on_body(char* data, size_t one, size_t count, void* context) {
+    auto* self = static_cast<Attempt*>(context);
+    const size_t size = one * count;
+    if (!self->body_started) {
+      self->body_started = true;
+      if (!self->accept_reply()) return CURL_WRITEFUNC_ERROR;
+    }
+    self->write_error = self->file->append(data, size);
+    return self->write_error.ok() ? size : CURL_WRITEFUNC_ERROR;
+  }
+
+  static int on_progress_tick(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* self = static_cast<Attempt*>(context);
+    if (self->job->cancelled()) return 1;
+    self->report(false);
+    return 0;
+  }
+};
+
+DownloadJob::DownloadJob(std::string address, DownloadSettings settings)
+    : address_(address_for_transfer(address)), settings_(settings) {
+  ensure_curl_initialised();
+  multi_.reset(curl_multi_init());
+}
+
+void DownloadJob::cancel() {
+  {
+    std::lock_guard<std::mutex> guard(pause_mutex_);
+    cancelled_ = true;
+  }
+  pause_wakeup_.notify_all();
+  if (multi_) curl_multi_wakeup(multi_.get());
+}
+
+CurlEasy DownloadJob::new_request() const {
+  CurlEasy easy(curl_easy_init());
+  if (!easy) return easy;
+  CURL* e = easy.get();
+  curl_easy_setopt(e, CURLOPT_URL, address_.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings_.max_redirects);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, settings_.connect_timeout_seconds);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, settings_.stall_seconds);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvaren/1.3");
+  return easy;
+}
+
+CURLcode DownloadJob::perform(CURL* easy) {
+  if (!multi_) return CURLE_OUT_OF_MEMORY;
+  CurlTransferSlot slot(multi_.get(), easy);
+  if (!slot.attached()) return CURLE_FAILED_INIT;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
+    }
+    if (cancelled_) return CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+  }
+}
+
+bool DownloadJob::pause_before_retry(int retry) {
+  auto pause = settings_.first_retry_pause * (1 << std::min(retry - 1, 16));
+  pause = std::min<std::chrono::milliseconds>(pause, kMaxRetryPause);
+  std::unique_lock<std::mutex> lock(pause_mutex_);
+  return !pause_wakeup_.wait_for(lock, pause, [this] { return cancelled_.load(); });
+}
+
+ProbeResult DownloadJob::probe() {
+  ProbeResult result;
+  result.suggested_name = suggested_file_name({}, address_);
+  for (int retry = 0;; ++retry) {
+    if (cancelled_) {
+      result.error = failure(DownloadFailure::cancelled);
+      return result;
+    }
+    CurlEasy easy = new_request();
+    if (!easy) {
+      result.error = error_from_curl(CURLE_OUT_OF_MEMORY);
+      return result;
+    }
+    bool body_seen = false;
+    using WriteFunction = size_t (*)(char*, size_t, size_t, void*);
+    const WriteFunction stop_at_body = [](char*, size_t, size_t, void* seen) -> size_t {
+      *static_cast<bool*>(seen) = true;
+      return CURL_WRITEFUNC_ERROR;
+    };
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, stop_at_body);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body_seen);
+    CURLcode code = perform(easy.get());
+    if (body_seen && code == CURLE_WRITE_ERROR) code = CURLE_OK;
+    const long status = response_status(easy.get());
+    if (cancelled_) {
+      result.error = failure(DownloadFailure::cancelled);
+    } else if (code == CURLE_OK && (status < 200 || status >= 300)) {
+      result.error = status_error(status);
+    } else {
+      result.error = error_from_curl(code);
+    }
+    if (result.error.ok()) {
+      const char* final_address = nullptr;
+      curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &final_address);
+      result.suggested_name = suggested_file_name(last_reply_header(easy.get(), "Content-Disposition"),
+                                                  final_address != nullptr ? final_address : address_);
+      result.size = content_length(easy.get());
+      return result;
+    }
+    if (!is_transient(result.error) || retry >= settings_.max_retries ||
+        !pause_before_retry(retry + 1)) {
+      if (cancelled_) result.error = failure(DownloadFailure::cancelled);
+      return result;
+    }
+  }
+}
+
+DownloadError DownloadJob::attempt_download(PartFile& file, int64_t expected_size, TransferRate& rate,
+                                            const ProgressCallback& on_progress, bool& restart) {
+  CurlEasy easy = new_request();
+  if (!easy) return error_from_curl(CURLE_OUT_OF_MEMORY);
+  Attempt attempt;
+  attempt.job = this;
+  attempt.easy = easy.get();
+  attempt.file = &file;
+  attempt.total = expected_size;
+  attempt.rate = &rate;
+  attempt.on_progress = &on_progress;
+  attempt.started = std::chrono::steady_clock::now();
+  const int64_t offset = file.size();
+  const std::string range = std::to_string(offset) + "-";
+  if (offset > 0) curl_easy_setopt(easy.get(), CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Attempt::on_body);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &attempt);
+  curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, &Attempt::on_progress_tick);
+  curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &attempt);
+
+  const CURLcode code = perform(easy.get());
+  const long status = response_status(easy.get());
+  if (cancelled_) return failure(DownloadFailure::cancelled);
+  if (status == 416 && offset > 0) {
+    // Nothing left to send from our offset: complete if the sizes agree, else start again.
+    int64_t total = parse_content_range(last_reply_header(easy.get(), "Content-Range")).total;
+    if (total < 0) total = expected_size;
+    restart = total != offset;
+    if (!restart) attempt.report(true);
+    return {};
+  }
+  if (attempt.status_failed || (code == CURLE_OK && (status < 200 || status >= 300))) {
+    return status_error(status);
+  }
+  if (!attempt.write_error.ok()) return attempt.write_error;
+  if (attempt.restart) {
+    restart = true;
+    return {};
+  }
+  if (code != CURLE_OK) return error_from_curl(code);
+  if (!attempt.body_started) {
+    // An empty body: an empty file, or a range reply that cannot be right.
+    if (status == 206) return failure(DownloadFailure::unexpected_reply);
+    DownloadError error = file.truncate();
+    if (!error.ok()) return error;
+    attempt.total = 0;
+  }
+  if (attempt.total >= 0 && file.size() != attempt.total) return failure(DownloadFailure::connection_lost);
+  attempt.report(true);
+  return {};
+}
+
+DownloadResult DownloadJob::download(const std::filesystem::path& target, bool replace_existing,
+                                     int64_t expected_size, const ProgressCallback& on_progress) {
+  DownloadResult result;
+  if (cancelled_) {
+    result.error = failure(DownloadFailure::cancelled);
+    return result;
+  }
+  std::optional<PartFile> file = PartFile::open(part_file_for(target), result.error);
+  if (!file) return result;
+  TransferRate rate;
+  int retries = 0;
+  int restarts = 0;
+  DownloadError error;
+  for (;;) {
+    const int64_t before = file->size();
+    bool restart = false;
+    error = attempt_download(*file, expected_size, rate, on_progress, restart);
+    if (restart) {
+      error = ++restarts > kMaxRestarts ? failure(DownloadFailure::unexpected_reply) : file->truncate();
+      if (error.ok()) continue;
+      break;
+    }
+    if (error.ok() || !is_transient(error)) break;
+    // A connection that delivered something earns a fresh set of retries.
+    if (file->size() > before) retries = 0;
+    if (++retries > settings_.max_retries) break;
+    if (!pause_before_retry(retries)) {
+      error = failure(DownloadFailure::cancelled);
+      break;
+    }
+  }
+  result.bytes = file->size();
+  if (error.ok()) error = file->finish(target, replace_existing, result.saved_as);
+  result.error = error;
+  return result;
+}
+
+}  // namespace tolvaren
