@@ -404,7 +404,13 @@ DownloadResult DownloadJob::download(const std::filesystem::path& target, bool r
     }
   }
   result.bytes = file->size();
-  if (error.ok()) error = file->finish(target, replace_existing, result.saved_as);
+  if (error.ok()) {
+    error = file->finish(target, replace_existing, result.saved_as);
+  } else if (result.bytes == 0) {
+    // Nothing to resume: leave no empty .part behind.
+    std::error_code ignored;
+    std::filesystem::remove(part_file_for(target), ignored);
+  }
   result.error = error;
   return result;
 }

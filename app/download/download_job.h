@@ -75,7 +75,7 @@ class DownloadJob {
   // when complete. An existing `target` is replaced only when `replace_existing`; otherwise a
   // file that appeared there meanwhile is kept and the download gets a free "name (n)" beside
   // it. `expected_size` (from probe) lets a 416 reply confirm a .part that is already complete.
-  // On failure or cancel the .part is kept for the next attempt. `on_progress` runs on this
+  // On failure or cancel a non-empty .part is kept for the next attempt. `on_progress` runs on this
   // thread at most once per progress_interval, and once more at the end.
   DownloadResult download(const std::filesystem::path& target, bool replace_existing,
                           int64_t expected_size, const ProgressCallback& on_progress);
