@@ -1,0 +1,30 @@
+#include "app/download/progress_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvaren {
+namespace {
+
+TEST(ProgressText, SizesSpeedAndTimeLeftReadNaturally) {
+  EXPECT_EQ(format_bytes(-5), "0 B");
+  EXPECT_EQ(format_bytes(1023), "1023 B");
+  EXPECT_EQ(format_bytes(1536), "1.5 KB");
+  EXPECT_EQ(format_bytes(512LL * 1024 * 1024), "512.00 MB");
+  EXPECT_EQ(format_bytes(5LL * 1024 * 1024 * 1024 / 4), "1.25 GB");
+  EXPECT_EQ(format_time_left(0.2), "约 1 秒");
+  EXPECT_EQ(format_time_left(185), "约 3 分 5 秒");
+  EXPECT_EQ(format_time_left(7800), "约 2 小时 10 分");
+
+  DownloadProgress progress;
+  progress.bytes_done = 256 * 1024;
+  EXPECT_EQ(describe_amount(progress), "已下载 256.0 KB");
+  progress.total = 1024 * 1024;
+  progress.bytes_per_second = 2048;
+  EXPECT_EQ(describe_amount(progress), "已下载 256.0 KB / 1.00 MB（25%）");
+  EXPECT_EQ(describe_rate(progress), "速度 2.0 KB/s");
+  progress.seconds_left = 20;
+  EXPECT_EQ(describe_rate(progress), "速度 2.0 KB/s，剩余时间 约 20 秒");
+}
+
+}  // namespace
+}  // namespace tolvaren
