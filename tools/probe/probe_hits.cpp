@@ -1,9 +1,68 @@
-// Placeholder until the layer behind this subcommand exists.
-#include <cstdio>
+// tolvaren-probe hits --site HOST: the rows a search makes of a results page.
+//
+// Reads the page body as the site sends it (UTF-8) from standard input, scrapes it exactly as the
+// search worker does, and writes one line per hit: the title, a tab, the link cell, a line
+// feed, all in GBK.
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/hit.h"
+#include "regex/regex_matcher.h"
 #include "tools/probe/subcommands.h"
 
-int tolvaren::probe::run_hits(int, char**) {
-  std::fputs("tolvaren-probe hits: not built yet\n", stderr);
-  return 2;
+namespace {
+
+// The whole of standard input; false on a read error.
+bool read_all(FILE* in, std::string& data) {
+  struct stat info {};
+  if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    data.reserve(static_cast<size_t>(info.st_size));
+  }
+  char chunk[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) data.append(chunk, got);
+  return std::ferror(in) == 0;
+}
+
+void write_text(const tolvaren::Text& text, FILE* out) {
+  std::fwrite(text.bytes().data(), 1, text.bytes().size(), out);
+}
+
+}  // namespace
+
+int tolvaren::probe::run_hits(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[0], "--site") != 0) {
+    std::fputs("usage: tolvaren-probe hits --site HOST < results-page\n", stderr);
+    return 2;
+  }
+  const Text site_host(argv[1]);
+
+  Text page;
+  {
+    std::string body;
+    if (!read_all(stdin, body)) {
+      std::fputs("tolvaren-probe hits: cannot read standard input\n", stderr);
+      return 1;
+    }
+    page = results_page_text(Bytes(std::move(body)));
+  }
+
+  RegexMatcher matcher;
+  matcher.execute(Text(kHitPattern), page, false, true, true);
+  page = Text();  // the matcher holds its own copy
+
+  static char out_buffer[1 << 16];
+  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  const int32_t count = matcher.match_count();
+  for (int32_t i = 1; i <= count; ++i) {
+    const HitRow row = cut_hit(matcher.match_text(i), site_host);
+    write_text(row.title, stdout);
+    std::fputc('\t', stdout);
+    write_text(row.link_cell, stdout);
+    std::fputc('\n', stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,0 +1,27 @@
+// The scraping of a search-results page: the page text the hit pattern runs over, and the
+// result-list row cut out of one hit. The search worker and `tolvaren-probe hits` both use it.
+#pragma once
+
+#include "text/text.h"
+
+namespace tolvaren {
+
+// A hit: "href=" and a double quote, then the shortest run up to "&#xD", within one line.
+// Run with ignore_case false, multiline true, global true.
+inline constexpr char kHitPattern[] = "href=\".*?&#xD";
+
+// One row of the result list.
+struct HitRow {
+  Text title;      // column 0: between "标题：" and "&#xD"; empty when a marker is missing
+  Text link_cell;  // column 1: site_host followed by the link; empty when the link is
+};
+
+// The row of one hit's text `match`: the link lies between "href=\"" and "\" target" (ASCII
+// case folded); a missing or empty link leaves column 1 empty, never site_host alone.
+HitRow cut_hit(const Text& match, const Text& site_host);
+
+// The GBK page text of a results page body as fetched (UTF-8): converted to GBK, characters GBK
+// lacks as "?", cut at the first NUL. Empty for an empty or unconvertible body.
+Text results_page_text(const Bytes& body);
+
+}  // namespace tolvaren

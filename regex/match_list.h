@@ -1,0 +1,56 @@
+// The matches of one run of a compiled pattern over a subject, kept as spans of the subject's
+// UTF-16 form (the form the engine saw), so that positions count UTF-16 units. Immutable once
+// built; copies of a matcher share it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "regex/compiled_pattern.h"
+
+namespace tolvaren {
+
+// [start, end) in UTF-16 units; a group that took no part in its match is unset.
+struct Span {
+  static constexpr uint32_t kUnset = UINT32_MAX;
+  uint32_t start = kUnset;
+  uint32_t end = kUnset;
+  bool unset() const { return start == kUnset; }
+};
+
+class MatchList {
+ public:
+  // Runs `pattern` (REQUIRES valid()) over `subject16`: every match left to right without
+  // overlap when the pattern is global, else the first. After an empty match the search moves
+  // on by one character. A run stopped by a limit (match, heap or JIT stack) keeps the matches
+  // found before it and ends there.
+  static std::shared_ptr<const MatchList> scan(const CompiledPattern& pattern,
+                                               std::u16string subject16);
+
+  int32_t count() const { return count_; }
+  uint32_t group_count() const { return group_count_; }
+  // Group `group` (0: the whole match) of match `match` (0-based). REQUIRES both in range.
+  Span span(int32_t match, uint32_t group) const {
+    return spans_[static_cast<size_t>(match) * (group_count_ + 1) + group];
+  }
+  // The UTF-16 text of a span; empty for an unset one.
+  std::u16string_view text(Span span) const {
+    if (span.unset()) return {};
+    return std::u16string_view(subject16_).substr(span.start, span.end - span.start);
+  }
+  const std::u16string& subject16() const { return subject16_; }
+  // True when a limit ended the run before the end of the subject.
+  bool stopped_by_limit() const { return stopped_by_limit_; }
+
+ private:
+  std::u16string subject16_;
+  uint32_t group_count_ = 0;
+  int32_t count_ = 0;
+  std::vector<Span> spans_;  // (group_count_ + 1) spans per match
+  bool stopped_by_limit_ = false;
+};
+
+}  // namespace tolvaren
