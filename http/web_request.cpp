@@ -5,7 +5,11 @@
 // are looked at every few hundred milliseconds in every phase of the exchange.
 #include "http/web_request.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <string>
@@ -135,6 +139,17 @@ struct Transfer {
   Clock::time_point last_activity;
 };
 
+// Asks for huge pages under a large body buffer: a few hundred page faults instead of tens of
+// thousands, which is most of the cost of receiving a big body. Only advice; failure is harmless.
+void advise_huge_pages(std::string& buffer) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (buffer.capacity() < 4 * kHugePage) return;
+  const auto start = reinterpret_cast<uintptr_t>(buffer.data());
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (start + buffer.capacity()) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
@@ -168,6 +183,7 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
         announced > 0) {
       try {
         body.reserve(static_cast<size_t>(std::min({announced, t.body_limit, kMaxReserve})));
+        advise_huge_pages(body);
       } catch (const std::bad_alloc&) {
         // Growing as the bytes come still works.
       }

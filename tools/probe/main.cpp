@@ -18,7 +18,8 @@ constexpr Subcommand kSubcommands[] = {
     {"convert", "convert [SOURCE [TARGET [SKIP]]]  convert_charset of standard input "
                 "(defaults UTF-8, GBK)",
      tolvaren::probe::run_convert},
-    {"fetch", "fetch [OPTIONS] URL          web_request; writes the body to standard output",
+    {"fetch", "fetch [--method N] [--no-redirect] [--max-body BYTES] URL  web_request; writes "
+              "the body to standard output (exit 1 when empty)",
      tolvaren::probe::run_fetch},
     {"hits", "hits --site HOST             the hits of a results page (UTF-8 on standard input): "
              "title TAB link, GBK",
