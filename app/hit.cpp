@@ -24,7 +24,9 @@ HitRow cut_hit(const Text& match, const Text& site_host) {
 }
 
 Text results_page_text(const Bytes& body) {
-  return to_text(convert_charset(body, Text("utf-8"), Text("GBK"), 0));
+  Bytes gbk = convert_charset(body, Text("utf-8"), Text("GBK"), 0);
+  // As to_text (the bytes up to the first zero byte), without a second copy of the page.
+  return Text(std::move(gbk.data()));
 }
 
 }  // namespace tolvaren

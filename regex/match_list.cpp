@@ -21,7 +21,7 @@ uint32_t match_limit_for(size_t subject_units) {
 }
 
 // Moving on by one character never splits a surrogate pair (PCRE2 in UTF mode rejects that).
-PCRE2_SIZE next_character(const std::u16string& s, PCRE2_SIZE at) {
+PCRE2_SIZE next_character(std::u16string_view s, PCRE2_SIZE at) {
   if (at + 1 < s.size() && s[at] >= 0xD800 && s[at] <= 0xDBFF && s[at + 1] >= 0xDC00 &&
       s[at + 1] <= 0xDFFF) {
     return at + 2;
@@ -32,11 +32,11 @@ PCRE2_SIZE next_character(const std::u16string& s, PCRE2_SIZE at) {
 }  // namespace
 
 std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
-                                                 std::u16string subject16) {
+                                                 Utf16Subject subject16) {
   auto list = std::make_shared<MatchList>();
   list->subject16_ = std::move(subject16);
   list->group_count_ = pattern.group_count();
-  const std::u16string& subject = list->subject16_;
+  const std::u16string_view subject = list->subject16_.view();
   const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
 
   Pcre2MatchData match_data(pcre2_match_data_create_from_pattern(pattern.code(), nullptr));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "regex/compiled_pattern.h"
+#include "regex/gbk_encoder.h"
+#include "regex/utf16_subject.h"
 
 namespace tolvaren {
 
@@ -28,7 +30,7 @@ class MatchList {
   // on by one character. A run stopped by a limit (match, heap or JIT stack) keeps the matches
   // found before it and ends there.
   static std::shared_ptr<const MatchList> scan(const CompiledPattern& pattern,
-                                               std::u16string subject16);
+                                               Utf16Subject subject16);
 
   int32_t count() const { return count_; }
   uint32_t group_count() const { return group_count_; }
@@ -39,14 +41,19 @@ class MatchList {
   // The UTF-16 text of a span; empty for an unset one.
   std::u16string_view text(Span span) const {
     if (span.unset()) return {};
-    return std::u16string_view(subject16_).substr(span.start, span.end - span.start);
+    return subject16_.view().substr(span.start, span.end - span.start);
   }
-  const std::u16string& subject16() const { return subject16_; }
+  // The GBK text of a span; empty for an unset one.
+  Text gbk_text(Span span) const { return span.unset() ? Text() : gbk(text(span)); }
+  // Any UTF-16 text in GBK, as utf16_to_gbk gives it.
+  Text gbk(std::u16string_view units) const { return encoder_.encode(units); }
+  std::u16string_view subject16() const { return subject16_.view(); }
   // True when a limit ended the run before the end of the subject.
   bool stopped_by_limit() const { return stopped_by_limit_; }
 
  private:
-  std::u16string subject16_;
+  Utf16Subject subject16_;
+  GbkEncoder encoder_;
   uint32_t group_count_ = 0;
   int32_t count_ = 0;
   std::vector<Span> spans_;  // (group_count_ + 1) spans per match

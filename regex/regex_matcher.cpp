@@ -6,6 +6,7 @@
 #include "regex/compiled_pattern.h"
 #include "regex/match_list.h"
 #include "regex/replacement.h"
+#include "regex/utf16_subject.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -18,13 +19,13 @@ RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
 RegexMatcher RegexMatcher::copy() const { return RegexMatcher(*this); }
 
-bool RegexMatcher::execute(const Text& pattern, const Text& subject, bool ignore_case,
-                           bool multiline, bool global) {
+bool RegexMatcher::execute(const Text& pattern, Text subject, bool ignore_case, bool multiline,
+                           bool global) {
   regexp_ = std::make_shared<const CompiledPattern>(pattern,
                                                     RegexFlags{ignore_case, multiline, global});
   matches_.reset();
-  if (regexp_->valid()) matches_ = MatchList::scan(*regexp_, gbk_to_utf16(subject.view()));
-  subject_ = subject;
+  if (regexp_->valid()) matches_ = MatchList::scan(*regexp_, Utf16Subject::decode(subject));
+  subject_ = std::move(subject);
   return matches_ != nullptr;
 }
 
@@ -44,7 +45,7 @@ Text RegexMatcher::replace(const Text& replacement) const {
     copied_up_to = whole.end;
   }
   result += subject.substr(copied_up_to);
-  return utf16_to_gbk(result);
+  return matches_->gbk(result);
 }
 
 int32_t RegexMatcher::match_count() const { return matches_ ? matches_->count() : 0; }
@@ -54,7 +55,7 @@ Text RegexMatcher::match_text(int32_t match_index, int32_t* match_offset) const 
   uint32_t first_index = 0;  // what an unavailable match reports
   if (matches_ && match_index >= 1 && match_index <= matches_->count()) {
     const Span whole = matches_->span(match_index - 1, 0);
-    text = utf16_to_gbk(matches_->text(whole));
+    text = matches_->gbk_text(whole);
     first_index = whole.start;
   }
   if (match_offset != nullptr) *match_offset = offset_in_subject(text, first_index);
@@ -68,7 +69,7 @@ Text RegexMatcher::submatch_text(int32_t match_index, int32_t group_index,
   if (matches_ && match_index >= 1 && match_index <= matches_->count()) {
     first_index = matches_->span(match_index - 1, 0).start;
     if (group_index >= 1 && static_cast<uint32_t>(group_index) <= matches_->group_count()) {
-      text = utf16_to_gbk(matches_->text(matches_->span(match_index - 1, group_index)));
+      text = matches_->gbk_text(matches_->span(match_index - 1, group_index));
     }
   }
   if (match_offset != nullptr) *match_offset = offset_in_subject(text, first_index);

@@ -32,9 +32,10 @@ class RegexMatcher {
   // Compiles `pattern` and runs it over `subject`, replacing the pattern, the matches and the
   // subject of any earlier run. True when the pattern compiled (also when nothing matched);
   // false for an invalid pattern, which leaves no matches. A run that a work limit stops keeps
-  // the matches found up to that point.
-  bool execute(const Text& pattern, const Text& subject, bool ignore_case = true,
-               bool multiline = true, bool global = true);
+  // the matches found up to that point. The matcher keeps its own copy of the subject: a caller
+  // done with a large page moves it in.
+  bool execute(const Text& pattern, Text subject, bool ignore_case = true, bool multiline = true,
+               bool global = true);
 
   void no_op() const {}
 

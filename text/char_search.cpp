@@ -27,20 +27,6 @@ namespace {
 // Below this stretch length the plain walk is as fast as setting up a byte-level search.
 constexpr size_t kShortStretch = 48;
 
-// Whether offset c starts a character, given that `known` <= c does.
-bool is_char_start(const char* p, size_t known, size_t c) {
-  constexpr uint64_t kHighBits = 0x8080808080808080ull;
-  size_t i = c;
-  while (i >= known + 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i - 8, 8);
-    if ((word & kHighBits) != kHighBits) break;
-    i -= 8;
-  }
-  while (i > known && is_lead_byte(p[i - 1])) --i;
-  return ((c - i) & 1) == 0;
-}
-
 // First byte-level occurrence of sub in p[from, size), ASCII case folded. npos when none.
 size_t find_folded_bytes(const char* p, size_t size, size_t from, std::string_view sub) {
   const size_t m = sub.size();
@@ -92,6 +78,19 @@ bool has_ascii_letter(std::string_view s) {
 }
 
 }  // namespace
+
+size_t high_run_start(const char* p, size_t floor, size_t end) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t i = end;
+  while (i >= floor + 8) {  // eight bytes at a time through long runs of double-byte text
+    uint64_t word;
+    std::memcpy(&word, p + i - 8, 8);
+    if ((word & kHighBits) != kHighBits) break;
+    i -= 8;
+  }
+  while (i > floor && is_lead_byte(p[i - 1])) --i;
+  return i;
+}
 
 bool bytes_match(const char* a, const char* b, size_t n, bool fold) {
   if (!fold) return std::memcmp(a, b, n) == 0;

@@ -19,6 +19,22 @@ inline unsigned char fold_ascii(unsigned char c) {
   return static_cast<unsigned char>(c - 'A') < 26u ? static_cast<unsigned char>(c + 0x20) : c;
 }
 
+// Start of the run of bytes >= 0x80 that ends just before `end`; never goes below `floor`.
+size_t high_run_start(const char* p, size_t floor, size_t end);
+
+// Whether offset c starts a character of a walk that started at `known` (known <= c).
+// A byte below 0x80 always ends a character and a run of lead bytes pairs up, so only the run
+// of bytes >= 0x80 just before c is looked at: c starts a character iff that run is even.
+inline bool is_char_start(const char* p, size_t known, size_t c) {
+  return ((c - high_run_start(p, known, c)) & 1) == 0;
+}
+
+// Length of the text without a lead byte that stands last, cut off from its trail byte.
+inline size_t length_without_cut_lead(std::string_view text) {
+  const size_t n = text.size();
+  return ((n - high_run_start(text.data(), 0, n)) & 1) == 0 ? n : n - 1;
+}
+
 // True when the n bytes at a and b match, ASCII letters folded when `fold`.
 bool bytes_match(const char* a, const char* b, size_t n, bool fold);
 

@@ -22,17 +22,6 @@ size_t space_width(std::string_view text, size_t i) {
   return 0;
 }
 
-// The text without a lead byte that stands last, cut off from its trail byte.
-std::string_view without_cut_lead(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t width = char_width(text, i);
-    if (i + width > text.size()) return text.substr(0, i);
-    i += width;
-  }
-  return text;
-}
-
 }  // namespace
 
 Text to_lower(const Text& text) {
@@ -45,29 +34,37 @@ Text to_lower(const Text& text) {
 
 Text trim_spaces(const Text& text) {
   // A cut lead byte at the end is dropped first, so it cannot hide a trailing run of spaces.
-  const std::string_view whole = without_cut_lead(text.view());
+  const std::string_view in = text.view().substr(0, char_search::length_without_cut_lead(text.view()));
+  const char* p = in.data();
   size_t begin = 0;
-  while (begin < whole.size()) {
-    const size_t width = space_width(whole, begin);
+  while (begin < in.size()) {
+    const size_t width = space_width(in, begin);
     if (width == 0) break;
     begin += width;
   }
-  size_t end = whole.size();
-  for (size_t i = begin; i < whole.size();) {
-    const size_t width = space_width(whole, i);
+  // Only the tail needs walking. A space consists of the bytes 20 and A1 only, so the trailing
+  // run lies within the final stretch of such bytes; find a character start just before it by
+  // the pairing of lead bytes (see char_search.h) instead of walking the whole text.
+  size_t tail = in.size();
+  while (tail > begin && (p[tail - 1] == ' ' || p[tail - 1] == kFullWidthSpaceByte)) --tail;
+  const size_t known = char_search::high_run_start(p, begin, tail);
+  size_t i = ((tail - known) & 1) == 0 ? tail : tail + 1;  // else tail is a trail byte
+  size_t end = in.size();
+  while (i < in.size()) {
+    const size_t width = space_width(in, i);
     if (width == 0) {
-      i += char_width(whole, i);
-      end = whole.size();
+      i += char_width(in, i);
+      end = in.size();
     } else {
-      if (end == whole.size()) end = i;  // a run of spaces begins here
+      if (end == in.size()) end = i;  // a run of spaces begins here
       i += width;
     }
   }
-  return Text(whole.substr(begin, end - begin));
+  return Text(in.substr(begin, end - begin));
 }
 
 Text remove_spaces(const Text& text) {
-  const std::string_view whole = without_cut_lead(text.view());
+  const std::string_view whole = text.view().substr(0, char_search::length_without_cut_lead(text.view()));
   std::string out;
   out.reserve(whole.size());
   for (size_t i = 0; i < whole.size();) {
@@ -90,7 +87,9 @@ Text replace_text(const Text& text, const Text& sub, const Text& replacement, po
   const size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
   if (in.empty() || needle.empty() || from >= in.size() || count == 0) return Text(in);
 
-  std::string out(in.substr(0, from));
+  std::string out;
+  out.reserve(in.size());  // exact when nothing grows; otherwise amortised doubling
+  out.append(in, 0, from);
   size_t done = from;  // bytes of `in` already handled; the walk treats it as a character start
   int64_t left = count < 0 ? -1 : count;
   while (left != 0) {

@@ -16,7 +16,7 @@ std::string format_bytes(int64_t bytes) {
     ++unit;
   }
   char text[32];
-  std::snprintf(text, sizeof text, unit >= 2 ? "%.2f %s" : "%.1f %s", value, kUnits[unit]);
+  std::snprintf(text, sizeof text, unit >= 1 ? "%.2f %s" : "%.1f %s", value, kUnits[unit]);
   return text;
 }
 

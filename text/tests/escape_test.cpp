@@ -47,6 +47,7 @@ TEST(UrlEscape, EscapeRuleAndOptions) {
       {"\x80\xFF", {}, "%u20AC%uF8F5"},
       {"\xAA\xA1", {}, "%uE000"},  // user-defined area
       {"a\x81", {}, "a%uFFFD"},    // a cut character
+      {"\x81'", {}, "%uFFFD%27"},  // a stray lead byte takes the apostrophe as its trail byte
   };
   for (const Case& c : cases) {
     EXPECT_EQ(url_escape(c.input, c.options.keep_brackets, c.options.keep_separators,

@@ -3,8 +3,10 @@
 // Reads the page body as the site sends it (UTF-8) from standard input, scrapes it exactly as the
 // search worker does, and writes one line per hit: the title, a tab, the link cell, a line
 // feed, all in GBK.
+#include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,11 +17,24 @@
 
 namespace {
 
+// Reserves `size` bytes for `data`, backed by huge pages where the kernel allows: faulting in a
+// page of tens of MiB 4 KiB at a time costs more than reading it.
+void reserve_hinting_huge_pages(std::string& data, size_t size) {
+  data.reserve(size);
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kPage = 4096;
+  const auto first = reinterpret_cast<uintptr_t>(data.data());
+  const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (first + size) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 // The whole of standard input; false on a read error.
 bool read_all(FILE* in, std::string& data) {
   struct stat info {};
   if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    data.reserve(static_cast<size_t>(info.st_size));
+    reserve_hinting_huge_pages(data, static_cast<size_t>(info.st_size) + 1);
   }
   char chunk[1 << 16];
   size_t got = 0;
@@ -51,8 +66,7 @@ int tolvaren::probe::run_hits(int argc, char** argv) {
   }
 
   RegexMatcher matcher;
-  matcher.execute(Text(kHitPattern), page, false, true, true);
-  page = Text();  // the matcher holds its own copy
+  matcher.execute(Text(kHitPattern), std::move(page), false, true, true);
 
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);

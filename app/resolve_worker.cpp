@@ -1,0 +1,61 @@
+// The resolve worker: under g_lock, fetch a hit's detail page and then the download page it
+// points to; outside the lock, write the download address into the address box.
+#include "app/download_page.h"
+#include "app/page_fetch.h"
+#include "app/shared_state.h"
+#include "app/texts.h"
+#include "app/workers.h"
+#include "text/charset.h"
+
+namespace tolvaren {
+
+namespace {
+
+Text fetch_page_text(const Text& url) {
+  return to_text(convert_charset(fetch_page_body(url), "utf-8", "gbk"));
+}
+
+// A failed fetch: the message (the worker waits for it, still holding the lock), the failure
+// status, then the lock's release.
+void give_up(MainView& view, const LockHandle& lock, const char* message) {
+  view.show_message(message);
+  view.set_control_text(Control::编辑框_下载地址, texts::kResolveFailed);
+  view.leave_lock(lock);
+}
+
+}  // namespace
+
+void resolve_worker(MainView& view, const Text& link) {
+  if (link.empty()) return;
+  const LockHandle lock = g_lock.load();
+  view.enter_lock(lock);
+
+  // A stopped worker releases what it took and leaves the window alone.
+  const Text detail_page = current_worker_stopped() ? Text() : fetch_page_text(link);
+  if (current_worker_stopped()) {
+    view.leave_lock(lock);
+    return;
+  }
+  if (detail_page.empty()) {
+    give_up(view, lock, texts::kDetailPageFailed);
+    return;
+  }
+
+  // A detail page without the markers still gives a request, for the site root.
+  const Text download_url =
+      concat_text({"http://", view.site_host(), "/", download_page_path(detail_page)});
+  const Text download_page = fetch_page_text(download_url);
+  if (current_worker_stopped()) {
+    view.leave_lock(lock);
+    return;
+  }
+  if (download_page.empty()) {
+    give_up(view, lock, texts::kDownloadPageFailed);
+    return;
+  }
+  view.leave_lock(lock);
+
+  view.set_control_text(Control::编辑框_下载地址, download_address(download_page));
+}
+
+}  // namespace tolvaren

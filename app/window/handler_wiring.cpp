@@ -1,0 +1,25 @@
+#include "app/window/handler_wiring.h"
+
+#include <QObject>
+
+#include "app/download/download_dialog.h"
+#include "app/handlers.h"
+
+namespace tolvaren {
+
+void connect_handlers(MainWindow& window, MainView& view) {
+  MainView* v = &view;
+  QObject::connect(window.search_box(), &SearchBox::focus_gained, &window, [v] { on_search_box_focus_in(*v); });
+  QObject::connect(window.search_box(), &SearchBox::focus_lost, &window, [v] { on_search_box_focus_out(*v); });
+  QObject::connect(window.search_box(), &SearchBox::key_released, &window, [v](int key_code) { on_search_key_released(*v, key_code); });
+  QObject::connect(window.search_button(), &QPushButton::clicked, &window, [v] { on_search_clicked(*v); });
+  QObject::connect(window.result_list(), &ResultList::double_clicked, &window, [v] { on_result_double_clicked(*v); });
+  QObject::connect(window.address_box(), &AddressBox::double_clicked, &window, [v] { on_address_double_clicked(*v); });
+  QObject::connect(window.download_button(), &QPushButton::clicked, &window, [v] { on_download_clicked(*v); });
+  QObject::connect(&window, &MainWindow::closing, &window, [v] {
+    on_window_destroyed(*v);
+    cancel_all_downloads();
+  });
+}
+
+}  // namespace tolvaren

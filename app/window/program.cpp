@@ -1,0 +1,50 @@
+#include "app/window/program.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/handlers.h"
+#include "app/shared_state.h"
+#include "app/window/handler_wiring.h"
+#include "app/window/main_window.h"
+#include "app/window/message_box.h"
+#include "app/window/qt_main_view.h"
+#include "app/window/ui_font.h"
+
+namespace tolvaren {
+namespace {
+
+void exit_routine() {
+  g_selected_link = Text();
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& after_show) {
+  // quick_exit runs only this, not the static destructors that running workers may still need.
+  std::at_quick_exit(exit_routine);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tolvaren"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvaren.Tolvaren"));
+  set_fatal_reporter(&report_fatal_in_box);
+  apply_cjk_ui_font();
+
+  MainWindow window;
+  QtMainView view(window);
+  connect_handlers(window, view);
+  // Message boxes of workers may still be open: closing the main window ends the program anyway.
+  QObject::connect(&window, &MainWindow::closing, &app, &QCoreApplication::quit);
+
+  on_window_created(view);
+  window.show();
+  if (after_show) after_show(window);
+
+  const int exit_code = QApplication::exec();
+  std::quick_exit(exit_code);
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,27 @@
+// The search box: a centred single-line edit that reports its focus changes and released keys,
+// so the logic can swap its placeholder in and out and start a search on Enter.
+#pragma once
+
+#include <QLineEdit>
+
+namespace tolvaren {
+
+class SearchBox : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit SearchBox(QWidget* parent);
+
+ signals:
+  void focus_gained();
+  void focus_lost();
+  // The released key as a virtual-key code: 13 for Return and Enter, the ASCII code of letters
+  // (upper case), digits and a few control keys, 0 for everything else.
+  void key_released(int key_code);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+};
+
+}  // namespace tolvaren
