@@ -18,8 +18,12 @@ constexpr Subcommand kSubcommands[] = {
     {"convert", "convert [SOURCE [TARGET [SKIP]]]  convert_charset of standard input "
                 "(defaults UTF-8, GBK)",
      tolvaren::probe::run_convert},
-    {"fetch", "fetch [--method N] [--no-redirect] [--max-body BYTES] URL  web_request; writes "
-              "the body to standard output (exit 1 when empty)",
+    {"fetch", "fetch [--method N] [--post TEXT] [--cookies TEXT] [--headers TEXT] [--no-redirect]\n"
+              "        [--proxy TEXT] [--max-body BYTES] [--fields] URL\n"
+              "                               web_request; the body to standard output (exit 1 "
+              "when empty);\n"
+              "                               --fields: every field afterwards to standard error "
+              "(tolvaren-probe fetch --help)",
      tolvaren::probe::run_fetch},
     {"hits", "hits --site HOST             the hits of a results page (UTF-8 on standard input): "
              "title TAB link, GBK",
