@@ -23,7 +23,8 @@ std::string ref_between(const std::string& s, std::string left, std::string righ
   if (l < 0) return "";
   const int32_t after = l + static_cast<int32_t>(left.size());
   const int32_t r = ref::find(s, right, after, !case_sensitive);
-  if (r < 0) return "";
+  // An empty right marker is found at position 1, before the left one: nothing between.
+  if (r < after) return "";
   return s.substr(static_cast<size_t>(after - 1), static_cast<size_t>(r - after));
 }
 
