@@ -82,6 +82,17 @@ TEST(RegexMatcher, OffsetNotFoundIsMinusTwo) {
   int32_t offset = 99;
   EXPECT_EQ(m.match_text(1, &offset), Text(""));
   EXPECT_EQ(offset, -2);
+
+  // 0x80 is one character (the euro sign) to the engine but a lead byte to the text walk, so
+  // the "a" after it is a trail byte that the offset search steps over: a real match, -2.
+  ASSERT_TRUE(m.execute("(a)", "x\x80" "a"));
+  ASSERT_EQ(m.match_count(), 1);
+  offset = 99;
+  EXPECT_EQ(m.match_text(1, &offset), Text("a"));
+  EXPECT_EQ(offset, -2);
+  offset = 99;
+  EXPECT_EQ(m.submatch_text(1, 1, &offset), Text("a"));
+  EXPECT_EQ(offset, -2);
 }
 
 TEST(RegexMatcher, OffsetSearchFoldsCaseExactlyWithIgnoreCase) {
