@@ -163,9 +163,15 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   } else if (t.headers_ended || !t.reply->response_came) {
     return line.size();
   }
-  if (t.reply->headers.size() + line.size() > kMaxHeaderBlock) return 0;
-  t.reply->headers.append(line);
-  if (line == "\r\n" || line == "\n") t.headers_ended = true;
+  // Lines are kept with CR LF line ends whatever the server used (some end them with a bare
+  // LF), so that the block is CR LF separated and the header scan reads it line by line.
+  std::string_view content = line;
+  const bool ended = content.ends_with('\n');
+  if (ended) content.remove_suffix(content.ends_with("\r\n") ? 2 : 1);
+  if (t.reply->headers.size() + content.size() + 2 > kMaxHeaderBlock) return 0;
+  t.reply->headers.append(content);
+  if (ended) t.reply->headers.append("\r\n");
+  if (ended && content.empty()) t.headers_ended = true;
   return line.size();
 }
 

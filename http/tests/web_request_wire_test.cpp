@@ -291,6 +291,21 @@ TEST(WebRequestWire, InterimResponseAndTrailersStayOutOfTheHeaderBlock) {
   EXPECT_EQ(options.response_headers.bytes(), "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
 }
 
+TEST(WebRequestWire, HeaderLinesEndedByBareLineFeedsComeBackCrLfSeparated) {
+  RawServer server(answer_with(
+      "HTTP/1.1 302 Found\nLocation: /next\nSet-Cookie: a=1; path=/\nContent-Length: 2\n\nok"));
+  WebRequestOptions options;
+  options.url = server.url("/");
+  options.no_redirect = true;
+  EXPECT_EQ(web_request(options).view(), "ok");
+  EXPECT_EQ(options.response_headers.bytes(),
+            "HTTP/1.1 302 Found\r\nLocation: /next\r\nSet-Cookie: a=1; path=/\r\n"
+            "Content-Length: 2\r\n\r\n");
+  // The header scan splits at CR LF, so each line is read on its own.
+  EXPECT_EQ(options.redirect_target.bytes(), "/next");
+  EXPECT_EQ(options.new_cookies.bytes(), "a=1");
+}
+
 TEST(WebRequestWire, BodyBeyondTheLimitGivesAnEmptyBody) {
   const std::string body(2000, 'b');
   RawServer announced(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + body));
