@@ -1,0 +1,509 @@
+#!/usr/bin/env python3
+"""End-to-end run of the real program under a private Xvfb, driven like a user with xdotool.
+
+Part 1, against the demo site: type a keyword, press Enter, wait for the rows, screenshot the
+window, double-click the first row, wait for the download address, copy it by double-clicking
+the address box (read back with xclip), download it through the program's own download dialog
+and compare the saved file with the served one byte for byte; then Esc must end the program.
+Part 2, against a site that accepts connections and never answers: start a search, press Esc
+while the request hangs; the program must end at once with exit code 0.
+
+The program is built for a loopback site host (127.0.0.1:PORT). The driver runs in a network
+namespace of its own when it can (root, or unprivileged user namespaces), so that port never
+clashes with a demo site or test running on the machine; otherwise it uses the machine's
+loopback and fails plainly when the port is taken.
+
+Exit codes: 0 passed, 1 failed, 77 cannot run here (skipped).
+"""
+
+import argparse
+import ctypes
+import fcntl
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+SKIP = 77
+WINDOW_TITLE = "Tolvaren V1.3"
+NETNS_MARK = "TOLVAREN_E2E_NETNS"
+
+# Places inside the main window's client area (fixed layout).
+SEARCH_BOX = (80, 22)
+ADDRESS_BOX = (200, 270)
+DOWNLOAD_BUTTON = (535, 270)
+LIST_COLUMN0_X = (8, 295)   # column 0 of the result list, inside its frame
+LIST_Y = (45, 247)          # the result list below its top frame, header included
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message):
+    print(f"e2e: {message}", flush=True)
+
+
+def wait_for(what, probe, timeout, interval=0.1):
+    """Polls `probe` until it returns a true value, which it returns; Failure after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes: every child dies with the driver (parent-death signal) and is stopped on every path.
+
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+class Processes:
+    def __init__(self):
+        self.children = []
+
+    def start(self, name, argv, log_path=None, env=None, **kwargs):
+        out = open(log_path, "wb") if log_path else subprocess.DEVNULL
+        try:
+            proc = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env,
+                                    preexec_fn=_die_with_parent, **kwargs)
+        finally:
+            if log_path:
+                out.close()
+        proc.e2e_name = name
+        proc.e2e_log = log_path
+        self.children.append(proc)
+        return proc
+
+    def stop(self, proc, grace=3.0):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(grace)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+    def stop_all(self):
+        for proc in reversed(self.children):
+            self.stop(proc)
+
+
+def tail(path, lines=30):
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-8", "replace").splitlines()
+        return "\n".join(text[-lines:])
+    except OSError:
+        return ""
+
+
+# ---------------------------------------------------------------------------------------------
+# Network namespace
+
+def bring_loopback_up():
+    SIOCGIFFLAGS, SIOCSIFFLAGS, IFF_UP = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sh22x", b"lo", 0)
+        flags = struct.unpack("16sh22x", fcntl.ioctl(s, SIOCGIFFLAGS, request))[1]
+        fcntl.ioctl(s, SIOCSIFFLAGS, struct.pack("16sh22x", b"lo", flags | IFF_UP))
+
+
+def enter_private_network():
+    """Re-runs the driver in a new network namespace when possible; True when inside one."""
+    if os.environ.get(NETNS_MARK) == "1":
+        bring_loopback_up()
+        return True
+    unshare = shutil.which("unshare")
+    if unshare:
+        flags = ["--net"] if os.geteuid() == 0 else ["--map-root-user", "--net"]
+        probe = subprocess.run([unshare, *flags, "true"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        if probe.returncode == 0:
+            os.environ[NETNS_MARK] = "1"
+            sys.stdout.flush()
+            os.execv(unshare, [unshare, *flags, sys.executable, os.path.abspath(__file__),
+                               *sys.argv[1:]])
+    log("no private network namespace available: using the machine's loopback")
+    return False
+
+
+def port_is_free(host, port):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        try:
+            s.bind((host, port))
+            return True
+        except OSError:
+            return False
+
+
+def connects(host, port):
+    try:
+        with socket.create_connection((host, port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
+# ---------------------------------------------------------------------------------------------
+# X server and the tools that talk to it
+
+class Display:
+    def __init__(self, procs, out_dir):
+        self.procs = procs
+        read_end, write_end = os.pipe()
+        self.server = procs.start(
+            "Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp", "-noreset"],
+            log_path=os.path.join(out_dir, "xvfb.log"), pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                raise Failure("Xvfb did not start:\n" + tail(self.server.e2e_log))
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start:\n" + tail(self.server.e2e_log))
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name, LC_ALL="C.UTF-8")
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def run(self, *argv, check=True, timeout=10):
+        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace').strip()}")
+        return result
+
+    def xdotool(self, *args, check=True):
+        return self.run("xdotool", *args, check=check).stdout.decode().strip()
+
+    def find_window(self, title, pid=None):
+        """The visible window with exactly this title (of process `pid` if given), or None."""
+        args = ["search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"]
+        if pid is not None:
+            args[1:1] = ["--all", "--pid", str(pid)]  # --all: every criterion, not any
+        ids = self.xdotool(*args, check=False).split()
+        return ids[0] if ids else None
+
+    def click(self, window, at, repeat=1):
+        self.xdotool("mousemove", "--sync", "--window", window, str(at[0]), str(at[1]))
+        self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "40", text)
+
+    def clipboard(self):
+        result = self.run("xclip", "-o", "-selection", "clipboard", check=False, timeout=5)
+        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+    def grab(self, window):
+        """The window's pixels as (width, height, rgb bytes)."""
+        data = self.run("import", "-window", window, "-depth", "8", "ppm:-").stdout
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not match:
+            raise Failure("import gave no picture of the window")
+        width, height = int(match.group(1)), int(match.group(2))
+        return width, height, data[match.end():]
+
+    def screenshot(self, window, path):
+        self.run("import", "-window", window, path)
+
+
+def text_bands(picture, x_range, y_range):
+    """Horizontal bands of dark (text) pixels in the region: a list of (top, bottom) rows."""
+    width, _, rgb = picture
+    bands = []
+    for y in range(*y_range):
+        row = rgb[(y * width + x_range[0]) * 3:(y * width + x_range[1]) * 3]
+        dark = any(max(row[i], row[i + 1], row[i + 2]) < 100 for i in range(0, len(row), 3))
+        if not dark:
+            continue
+        if bands and y - bands[-1][1] <= 2:
+            bands[-1] = (bands[-1][0], y)
+        else:
+            bands.append((y, y))
+    return bands
+
+
+# ---------------------------------------------------------------------------------------------
+# The program
+
+class Program:
+    def __init__(self, procs, display, binary, home, log_path):
+        env = dict(display.env)
+        env.update(QT_QPA_PLATFORM="xcb", HOME=home,
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        self.display = display
+        self.started = time.monotonic()
+        self.proc = procs.start("tolvaren", [binary], log_path=log_path, env=env)
+        self.window = wait_for("the main window", self._window, 60, 0.2)
+
+    def _window(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"the program ended at start with code {self.proc.returncode}:\n"
+                          + tail(self.proc.e2e_log))
+        return self.display.find_window(WINDOW_TITLE, self.proc.pid)
+
+    def search(self, keyword):
+        self.display.click(self.window, SEARCH_BOX)
+        self.display.key("ctrl+a")
+        self.display.type(keyword)
+        self.display.key("Return")
+
+    def close_with_escape(self, limit):
+        """Presses Esc in the main window; the program must end within `limit` s with code 0."""
+        self.display.focus(self.window)
+        pressed = time.monotonic()
+        self.display.key("Escape")
+        try:
+            code = self.proc.wait(limit)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {limit:g} s after Esc")
+        took = time.monotonic() - pressed
+        if code != 0:
+            raise Failure(f"the program ended with code {code} after Esc:\n" + tail(self.proc.e2e_log))
+        return took
+
+
+# ---------------------------------------------------------------------------------------------
+# Sites
+
+def fetch(url):
+    with urllib.request.urlopen(url, timeout=10) as reply:
+        return reply.read(), reply.headers
+
+
+def expected_hits(site, keyword):
+    page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(keyword)}")
+    return len(re.findall(r'href=".*?&#xD', page.decode("utf-8")))
+
+
+def expected_address(site, first_hit_keyword):
+    page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(first_hit_keyword)}")
+    link = re.search(r'href="(.*?)" target', page.decode("utf-8")).group(1)
+    detail, _ = fetch(f"http://{site}{link}")
+    path = re.search(r"open\('(.*?)'\)", detail.decode("utf-8")).group(1)
+    download, _ = fetch(f"http://{site}/{path}")
+    return "http://" + re.search(r'href="http://([^"]*)"', download.decode("utf-8")).group(1)
+
+
+class SilentSite:
+    """Accepts connections on host:port and never answers them."""
+
+    def __init__(self, host, port):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind((host, port))
+        self.listener.listen(16)
+        self.held = []
+        self.accepted = 0
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.held.append(conn)
+            self.accepted += 1
+
+    def close(self):
+        # shutdown wakes the accept() of the listening thread.
+        for s in [self.listener, *self.held]:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            s.close()
+
+
+# ---------------------------------------------------------------------------------------------
+# The two parts
+
+def search_resolve_download(args, procs, display, site, work):
+    keyword = args.keyword
+    hits = expected_hits(site, keyword)
+    if not 1 <= hits <= 7:
+        raise Failure(f"the keyword {keyword!r} gives {hits} hits on the demo site; pick one with 1 to 7")
+    address = expected_address(site, keyword)
+
+    t0 = time.monotonic()
+    program = Program(procs, display, args.program, os.path.join(work, "home"),
+                      os.path.join(args.out, "tolvaren.log"))
+    log(f"window shown after {time.monotonic() - t0:.1f} s")
+
+    # The list starts empty: only the header's text stands in column 0.
+    header = text_bands(display.grab(program.window), LIST_COLUMN0_X, LIST_Y)
+    if len(header) != 1:
+        raise Failure(f"expected an empty list with its header, found {len(header)} text bands")
+
+    t1 = time.monotonic()
+    program.search(keyword)
+
+    def rows():
+        bands = text_bands(display.grab(program.window), LIST_COLUMN0_X, LIST_Y)[1:]
+        return bands if len(bands) == hits else None
+    row_bands = wait_for(f"{hits} rows in the result list", rows, 30, 0.2)
+    log(f"{hits} rows listed {time.monotonic() - t1:.1f} s after Enter")
+    shot = os.path.join(args.out, "window-search.png")
+    display.screenshot(program.window, shot)
+
+    # Double-click the first row; the address box then copies only a real address, so the first
+    # successful copy is the address the worker wrote.
+    first_row_y = (row_bands[0][0] + row_bands[0][1]) // 2
+    display.click(program.window, (150, first_row_y), repeat=2)
+
+    def copied():
+        display.click(program.window, ADDRESS_BOX, repeat=2)
+        text = display.clipboard()
+        return text if text and text.startswith("http") else None
+    t2 = time.monotonic()
+    clip = wait_for("the download address in the address box", copied, 30, 0.3)
+    if clip != address:
+        raise Failure(f"the clipboard holds {clip!r}, the site's download address is {address!r}")
+    log(f"address {clip} shown and copied {time.monotonic() - t2:.1f} s after the double-click")
+    display.key("Home")  # drops the word the double-click selected, for a clean picture
+    display.screenshot(program.window, os.path.join(args.out, "window.png"))
+
+    # Download through the program's dialog: accept the suggested name in the Downloads folder.
+    served, headers = fetch(address)
+    name = re.search(r'filename="([^"]+)"', headers.get("Content-Disposition", "")).group(1)
+    downloads = os.path.join(work, "home", "Downloads")
+    t3 = time.monotonic()
+    display.click(program.window, DOWNLOAD_BUTTON)
+    chooser = wait_for("the save dialog", lambda: display.find_window("保存文件", program.proc.pid), 30, 0.2)
+
+    # Return accepts the preselected name. A key that arrives while the new dialog is still being
+    # activated can be lost, so press it again while the dialog stays open.
+    def accepted():
+        if display.find_window("保存文件", program.proc.pid) is None:
+            return True
+        display.focus(chooser)
+        display.key("Return")
+        time.sleep(0.5)
+        return display.find_window("保存文件", program.proc.pid) is None
+    wait_for("the save dialog to accept the suggested name", accepted, 20, 0)
+    saved_path = os.path.join(downloads, name)
+
+    def saved():
+        if not os.path.exists(saved_path) or os.path.exists(saved_path + ".part"):
+            return False
+        return True
+    wait_for(f"{saved_path} to be saved", saved, 30, 0.2)
+    with open(saved_path, "rb") as f:
+        saved_bytes = f.read()
+    if saved_bytes != served:
+        raise Failure(f"{saved_path} ({len(saved_bytes)} bytes) differs from the served file "
+                      f"({len(served)} bytes)")
+    log(f"downloaded {name} ({len(served)} bytes, identical) {time.monotonic() - t3:.1f} s after the click")
+
+    took = program.close_with_escape(5)
+    log(f"Esc ended the program in {took:.2f} s with code 0")
+
+
+def close_while_request_hangs(args, procs, display, host, port, work):
+    silent = SilentSite(host, port)
+    try:
+        program = Program(procs, display, args.program, os.path.join(work, "home2"),
+                          os.path.join(args.out, "tolvaren-hang.log"))
+        program.search(args.keyword)
+        wait_for("the search request to reach the silent site", lambda: silent.accepted >= 1, 20)
+        time.sleep(0.5)  # the worker now waits for an answer that never comes
+        took = program.close_with_escape(5)
+        log(f"Esc during a hanging request ended the program in {took:.2f} s with code 0")
+    finally:
+        silent.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", required=True, help="the tolvaren binary")
+    parser.add_argument("--demo-site", required=True, help="the tolvaren-demo-site binary")
+    parser.add_argument("--site-host", required=True, help="the host:port the program was built for")
+    parser.add_argument("--out", required=True, help="folder for screenshots and logs")
+    parser.add_argument("--keyword", default="GB/T")
+    args = parser.parse_args()
+
+    match = re.fullmatch(r"(127\.0\.0\.1|localhost):(\d+)", args.site_host)
+    if not match:
+        log(f"the program searches {args.site_host}, not a loopback site; skipped")
+        return SKIP
+    host, port = "127.0.0.1", int(match.group(2))
+    missing = [tool for tool in ("Xvfb", "xdotool", "xclip", "import") if not shutil.which(tool)]
+    if missing:
+        log(f"missing tools ({', '.join(missing)}); scripts/setup installs them; skipped")
+        return SKIP
+
+    private = enter_private_network()
+    started = time.monotonic()
+    os.makedirs(args.out, exist_ok=True)
+    procs = Processes()
+    work = tempfile.mkdtemp(prefix="tolvaren-e2e-")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    display = None
+    try:
+        if not port_is_free(host, port):
+            raise Failure(f"port {port} on {host} is taken by another program; the demo site needs it"
+                          + ("" if private else " (no private network namespace here)"))
+        display = Display(procs, args.out)
+        site = procs.start("demo site", [args.demo_site, "--port", str(port)],
+                           log_path=os.path.join(args.out, "demo-site.log"))
+
+        def site_up():
+            if site.poll() is not None:
+                raise Failure("the demo site could not start:\n" + tail(site.e2e_log))
+            return connects(host, port)
+        wait_for(f"the demo site on port {port}", site_up, 20)
+        search_resolve_download(args, procs, display, f"{host}:{port}", work)
+        procs.stop(site)
+        close_while_request_hangs(args, procs, display, host, port, work)
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        if display is not None:
+            shot = os.path.join(args.out, "failure.png")
+            if display.run("import", "-window", "root", shot, check=False).returncode == 0:
+                log(f"the screen at the failure: {shot}")
+        for proc in procs.children:
+            if proc.e2e_name.startswith("tolvaren") and proc.e2e_log:
+                log(f"--- {proc.e2e_log}\n{tail(proc.e2e_log)}")
+        return 1
+    finally:
+        procs.stop_all()
+        shutil.rmtree(work, ignore_errors=True)
+    log(f"passed in {time.monotonic() - started:.1f} s; screenshots in {args.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
