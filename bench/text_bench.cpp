@@ -90,37 +90,39 @@ void size_args(benchmark::internal::Benchmark* b) {
 // Touches a buffer larger than the last-level cache outside the timed region, so every
 // iteration finds its input and output in memory rather than in cache, as a fresh page would
 // be in real use. Without it the 4 MiB runs work from cache and the 64 MiB runs from memory.
-void evict_caches(benchmark::State& state) {
-  state.PauseTiming();
+void evict_caches() {
   static std::vector<char> scratch(256 * kMiB);
   for (size_t i = 0; i < scratch.size(); i += 64) scratch[i] = static_cast<char>(scratch[i] + 1);
   benchmark::ClobberMemory();
-  state.ResumeTiming();
 }
 
-void finish(benchmark::State& state) {
+// Times `op` once an iteration, with cold caches. The previous iteration's result is freed while
+// the timing is paused: freeing it is the caller's cost, not the primitive's, and for
+// split_text's 1.7 million pieces of 64 MiB glibc's free is itself superlinear (its chunks are
+// spread over a heap far larger than the caches), which would hide the primitive's own growth.
+template <typename Op>
+void run_cold(benchmark::State& state, Op op) {
+  auto result = op();  // warm-up: the heap holds its pages
+  for (auto _ : state) {
+    state.PauseTiming();
+    result = decltype(result)();
+    evict_caches();
+    state.ResumeTiming();
+    result = op();
+    benchmark::DoNotOptimize(result);
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * state.range(0) * kMiB));
 }
 
 void BM_replace_text(benchmark::State& state) {
   const Text text(mixed_gbk(static_cast<size_t>(state.range(0)) * kMiB, false));
-  benchmark::DoNotOptimize(replace_text(text, ";", ", "));  // warm-up: the heap holds its pages
-  for (auto _ : state) {
-    evict_caches(state);
-    benchmark::DoNotOptimize(replace_text(text, ";", ", "));
-  }
-  finish(state);
+  run_cold(state, [&] { return replace_text(text, ";", ", "); });
 }
 BENCHMARK(BM_replace_text)->Apply(size_args);
 
 void BM_split_text(benchmark::State& state) {
   const Text text(mixed_gbk(static_cast<size_t>(state.range(0)) * kMiB, false));
-  benchmark::DoNotOptimize(split_text(text, ";"));  // warm-up: the heap holds its pages
-  for (auto _ : state) {
-    evict_caches(state);
-    benchmark::DoNotOptimize(split_text(text, ";"));
-  }
-  finish(state);
+  run_cold(state, [&] { return split_text(text, ";"); });
 }
 BENCHMARK(BM_split_text)->Apply(size_args);
 
@@ -128,12 +130,7 @@ void BM_concat_text(benchmark::State& state) {
   const size_t half = static_cast<size_t>(state.range(0)) * kMiB / 2;
   const Text a(std::string(half, 'a'));
   const Text b(mixed_gbk(half, false));
-  benchmark::DoNotOptimize(concat_text({a, Text(), b}));  // warm-up: the heap holds its pages
-  for (auto _ : state) {
-    evict_caches(state);
-    benchmark::DoNotOptimize(concat_text({a, Text(), b}));
-  }
-  finish(state);
+  run_cold(state, [&] { return concat_text({a, Text(), b}); });
 }
 BENCHMARK(BM_concat_text)->Apply(size_args);
 
@@ -141,24 +138,14 @@ void BM_concat_bytes(benchmark::State& state) {
   const size_t half = static_cast<size_t>(state.range(0)) * kMiB / 2;
   const Bytes a(std::string(half, '\0'));
   const Bytes b(mixed_gbk(half, false));
-  benchmark::DoNotOptimize(concat_bytes({a.view(), b.view()}));  // warm-up: the heap holds its pages
-  for (auto _ : state) {
-    evict_caches(state);
-    benchmark::DoNotOptimize(concat_bytes({a.view(), b.view()}));
-  }
-  finish(state);
+  run_cold(state, [&] { return concat_bytes({a.view(), b.view()}); });
 }
 BENCHMARK(BM_concat_bytes)->Apply(size_args);
 
 void BM_trim_spaces(benchmark::State& state) {
   const std::string frame = "\xA1\xA1  \xA1\xA1 ";
   const Text text(frame + mixed_gbk(static_cast<size_t>(state.range(0)) * kMiB, false) + frame);
-  benchmark::DoNotOptimize(trim_spaces(text));  // warm-up: the heap holds its pages
-  for (auto _ : state) {
-    evict_caches(state);
-    benchmark::DoNotOptimize(trim_spaces(text));
-  }
-  finish(state);
+  run_cold(state, [&] { return trim_spaces(text); });
 }
 BENCHMARK(BM_trim_spaces)->Apply(size_args);
 
