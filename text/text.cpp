@@ -2,10 +2,13 @@
 #include "text/text.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 
 namespace tolvaren {
 
@@ -17,6 +20,23 @@ std::string_view up_to_zero(std::string_view bytes) {
   const size_t zero = bytes.find('\0');
   return zero == std::string_view::npos ? bytes : bytes.substr(0, zero);
 }
+
+// Exhausted memory anywhere in the program ends it through fatal_error: operator new calls
+// this instead of throwing. A report that itself runs out of memory ends the process at once;
+// a second thread that runs out while one report is showing waits for that report to end it.
+void on_out_of_memory() {
+  thread_local bool reporting_here = false;
+  static std::atomic<bool> reporting{false};
+  if (reporting_here) std::_Exit(-1);
+  reporting_here = true;
+  if (reporting.exchange(true)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  fatal_error("out of memory");
+}
+
+[[maybe_unused]] const std::new_handler g_previous_new_handler =
+    std::set_new_handler(on_out_of_memory);
 
 }  // namespace
 

@@ -88,6 +88,7 @@ class TextArray {
 };
 
 // Reports a fault of the program (not of input) and ends the process with exit code -1.
+// Exhausted memory ends here too: text installs a new-handler that calls it.
 // The report goes through the installed reporter (the window installs a modal message box);
 // without one it goes to standard error.
 [[noreturn]] void fatal_error(std::string_view what);

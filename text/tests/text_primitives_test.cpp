@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,15 @@ TEST(TextArrayDeathTest, IndexOutsideOneToCountEndsTheProcess) {
   EXPECT_EXIT(static_cast<void>(array[0]), testing::ExitedWithCode(255), "below 1");
   EXPECT_EXIT(static_cast<void>(array[3]), testing::ExitedWithCode(255), "beyond");
   EXPECT_EXIT(static_cast<void>(TextArray()[1]), testing::ExitedWithCode(255), "");
+}
+
+// Exhausted memory goes through fatal_error too. (The sanitizers' allocator never reaches the
+// handler, so the handler is called directly.)
+TEST(FatalErrorDeathTest, ExhaustedMemoryIsReportedAndEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::new_handler handler = std::get_new_handler();
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EXIT(handler(), testing::ExitedWithCode(255), "out of memory");
 }
 
 // Every primitive gives the same answer for an absent Text as for the empty one.
