@@ -188,6 +188,7 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
     if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
         announced > 0) {
       try {
+        const AllocationMayFail may_fail;  // the reserve is only an optimisation
         body.reserve(static_cast<size_t>(std::min({announced, t.body_limit, kMaxReserve})));
         advise_huge_pages(body);
       } catch (const std::bad_alloc&) {

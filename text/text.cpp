@@ -21,10 +21,14 @@ std::string_view up_to_zero(std::string_view bytes) {
   return zero == std::string_view::npos ? bytes : bytes.substr(0, zero);
 }
 
+thread_local bool g_allocation_may_fail = false;
+
 // Exhausted memory anywhere in the program ends it through fatal_error: operator new calls
-// this instead of throwing. A report that itself runs out of memory ends the process at once;
-// a second thread that runs out while one report is showing waits for that report to end it.
+// this instead of throwing (unless an AllocationMayFail is active). A report that itself runs
+// out of memory ends the process at once; a second thread that runs out while one report is
+// showing waits for that report to end it.
 void on_out_of_memory() {
+  if (g_allocation_may_fail) throw std::bad_alloc();
   thread_local bool reporting_here = false;
   static std::atomic<bool> reporting{false};
   if (reporting_here) std::_Exit(-1);
@@ -55,6 +59,14 @@ const Text& TextArray::operator[](int32_t index) const {
   if (index < 1) fatal_error("TextArray index below 1");
   if (index > count()) fatal_error("TextArray index beyond the element count");
   return items_[static_cast<size_t>(index - 1)];
+}
+
+AllocationMayFail::AllocationMayFail() : outer_(!g_allocation_may_fail) {
+  g_allocation_may_fail = true;
+}
+
+AllocationMayFail::~AllocationMayFail() {
+  if (outer_) g_allocation_may_fail = false;
 }
 
 void set_fatal_reporter(FatalReporter reporter) { g_fatal_reporter.store(reporter); }

@@ -95,6 +95,19 @@ class TextArray {
 using FatalReporter = void (*)(std::string_view what);
 void set_fatal_reporter(FatalReporter reporter);
 
+// For its lifetime on the calling thread, exhausted memory throws std::bad_alloc instead of
+// ending the process: for an allocation that has a fallback (a buffer reserved ahead of need).
+class AllocationMayFail {
+ public:
+  AllocationMayFail();
+  ~AllocationMayFail();
+  AllocationMayFail(const AllocationMayFail&) = delete;
+  AllocationMayFail& operator=(const AllocationMayFail&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // ---- Measuring and cutting (byte-based) ----
 int32_t text_len(const Text& text);
 Text text_left(const Text& text, int32_t n);    // first min(n, len) bytes; empty for n <= 0

@@ -276,6 +276,13 @@ TEST(FatalErrorDeathTest, ExhaustedMemoryIsReportedAndEndsTheProcess) {
   const std::new_handler handler = std::get_new_handler();
   ASSERT_NE(handler, nullptr);
   EXPECT_EXIT(handler(), testing::ExitedWithCode(255), "out of memory");
+  {
+    // An allocation with a fallback gets the exception instead, nested guards included.
+    const AllocationMayFail outer;
+    { const AllocationMayFail inner; }
+    EXPECT_THROW(handler(), std::bad_alloc);
+  }
+  EXPECT_EXIT(handler(), testing::ExitedWithCode(255), "out of memory");
 }
 
 // Every primitive gives the same answer for an absent Text as for the empty one.
