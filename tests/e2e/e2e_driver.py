@@ -5,8 +5,10 @@ Part 1, against the demo site: type a keyword, press Enter, wait for the rows, s
 window, double-click the first row, wait for the download address, copy it by double-clicking
 the address box (read back with xclip), download it through the program's own download dialog
 and compare the saved file with the served one byte for byte; then Esc must end the program.
-Part 2, against a site that accepts connections and never answers: start a search, press Esc
-while the request hangs; the program must end at once with exit code 0.
+Part 2, against a site that accepts connections and never answers: start a search, then close
+the window while the request hangs, once with Esc and once with the system's close request
+(WM_DELETE_WINDOW, what a window manager's close button sends); the program must end at once
+with exit code 0.
 
 The program is built for a loopback site host (127.0.0.1:PORT). The driver runs in a network
 namespace of its own when it can (root, or unprivileged user namespaces), so that port never
@@ -190,7 +192,10 @@ class Display:
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def run(self, *argv, check=True, timeout=10):
-        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+        try:
+            result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(argv)} did not finish within {timeout} s")
         if check and result.returncode != 0:
             raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace').strip()}")
         return result
@@ -207,8 +212,10 @@ class Display:
         return ids[0] if ids else None
 
     def click(self, window, at, repeat=1):
-        self.xdotool("mousemove", "--sync", "--window", window, str(at[0]), str(at[1]))
-        self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
+        # One command keeps the move before the click. No --sync: it waits for a motion, and
+        # there is none when the pointer already stands there.
+        self.xdotool("mousemove", "--window", window, str(at[0]), str(at[1]),
+                     "click", "--repeat", str(repeat), "--delay", "80", "1")
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
@@ -218,6 +225,42 @@ class Display:
 
     def type(self, text):
         self.xdotool("type", "--delay", "40", text)
+
+    def ask_to_close(self, window):
+        """Sends the window WM_DELETE_WINDOW, as a window manager's close button or the system's
+        close command does (there is no window manager here to do it)."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
+        connection = x11.XOpenDisplay(self.name.encode())
+        if not connection:
+            raise Failure(f"cannot open display {self.name}")
+        try:
+            event = ClientMessage()
+            event.type = 33  # ClientMessage
+            event.window = int(window)
+            event.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+            event.format = 32
+            event.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+            event.data[1] = 0  # CurrentTime
+            if not x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event)):
+                raise Failure("XSendEvent refused the close request")
+            x11.XFlush(connection)
+        finally:
+            x11.XCloseDisplay(connection)
 
     def clipboard(self):
         result = self.run("xclip", "-o", "-selection", "clipboard", check=False, timeout=5)
@@ -280,18 +323,22 @@ class Program:
         self.display.type(keyword)
         self.display.key("Return")
 
-    def close_with_escape(self, limit):
-        """Presses Esc in the main window; the program must end within `limit` s with code 0."""
+    def close(self, how, limit):
+        """Closes the main window with Esc ("Esc") or the system's close request ("close");
+        the program must end within `limit` s with code 0. Returns how long it took."""
         self.display.focus(self.window)
-        pressed = time.monotonic()
-        self.display.key("Escape")
+        asked = time.monotonic()
+        if how == "Esc":
+            self.display.key("Escape")
+        else:
+            self.display.ask_to_close(self.window)
         try:
             code = self.proc.wait(limit)
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program still runs {limit:g} s after Esc")
-        took = time.monotonic() - pressed
+            raise Failure(f"the program still runs {limit:g} s after {how}")
+        took = time.monotonic() - asked
         if code != 0:
-            raise Failure(f"the program ended with code {code} after Esc:\n" + tail(self.proc.e2e_log))
+            raise Failure(f"the program ended with code {code} after {how}:\n" + tail(self.proc.e2e_log))
         return took
 
 
@@ -428,20 +475,23 @@ def search_resolve_download(args, procs, display, site, work):
                       f"({len(served)} bytes)")
     log(f"downloaded {name} ({len(served)} bytes, identical) {time.monotonic() - t3:.1f} s after the click")
 
-    took = program.close_with_escape(5)
+    took = program.close("Esc", 5)
     log(f"Esc ended the program in {took:.2f} s with code 0")
 
 
 def close_while_request_hangs(args, procs, display, host, port, work):
     silent = SilentSite(host, port)
     try:
-        program = Program(procs, display, args.program, os.path.join(work, "home2"),
-                          os.path.join(args.out, "tolvaren-hang.log"))
-        program.search(args.keyword)
-        wait_for("the search request to reach the silent site", lambda: silent.accepted >= 1, 20)
-        time.sleep(0.5)  # the worker now waits for an answer that never comes
-        took = program.close_with_escape(5)
-        log(f"Esc during a hanging request ended the program in {took:.2f} s with code 0")
+        for how in ("Esc", "close"):
+            program = Program(procs, display, args.program, os.path.join(work, "home-hang"),
+                              os.path.join(args.out, f"tolvaren-hang-{how}.log"))
+            asked = silent.accepted
+            program.search(args.keyword)
+            wait_for("the search request to reach the silent site",
+                     lambda: silent.accepted > asked, 20)
+            time.sleep(0.5)  # the worker now waits for an answer that never comes
+            took = program.close(how, 5)
+            log(f"{how} during a hanging request ended the program in {took:.2f} s with code 0")
     finally:
         silent.close()
 
