@@ -147,6 +147,8 @@ std::string sanitize_file_name(std::string_view name) {
     auto [stem, extension] = split_extension(clean);
     if (extension.size() > kMaxExtensionBytes) extension.clear();
     clean = cut_utf8(stem, kMaxNameBytes - extension.size()) + extension;
+    // The cut may end the name in a space or a dot again.
+    while (!clean.empty() && is_trimmed(clean.back())) clean.pop_back();
   }
   return clean.empty() ? std::string(kFallbackFileName) : clean;
 }

@@ -42,6 +42,16 @@ TEST(SanitizeFileName, CutsLongNamesKeepingTheExtensionAndWholeCharacters) {
   EXPECT_TRUE(is_valid_utf8(clean));
 }
 
+TEST(SanitizeFileName, ACutNameEndsInNeitherSpaceNorDot) {
+  // No extension to keep: the cut at 240 bytes falls right after spaces or dots, which go too.
+  for (const std::string cut_after : {" ", ". ", " . "}) {
+    const std::string kept(240 - cut_after.size(), 'a');
+    const std::string clean = sanitize_file_name(kept + cut_after + "x" + std::string(30, 'b'));
+    EXPECT_EQ(clean, kept) << '"' << cut_after << '"';
+    EXPECT_EQ(sanitize_file_name(clean), clean);
+  }
+}
+
 TEST(PercentDecode, DecodesEscapesAndKeepsStrayPercents) {
   EXPECT_EQ(percent_decode("a%20b%2Fc%e6%a0%87"), "a b/c\xe6\xa0\x87");
   EXPECT_EQ(percent_decode("100%"), "100%");
