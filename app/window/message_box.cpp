@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/texts.h"
+#include "app/window/gui_call.h"
 #include "app/worker_thread.h"
 #include "text/charset.h"
 
@@ -47,7 +48,7 @@ void show_info_box(const QString& text) {
   // makes the future ready, so the caller also returns when the box never gets shown.
   auto dismissed = std::make_shared<std::promise<void>>();
   std::future<void> done = dismissed->get_future();
-  QMetaObject::invokeMethod(
+  queue_on_gui_thread(
       app,
       [text, dismissed]() mutable {
         QMessageBox* box = new_info_box(text);
