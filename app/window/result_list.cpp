@@ -36,9 +36,19 @@ ResultList::ResultList(QWidget* parent) : QTableWidget(0, 2, parent) {
   colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
   colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
   setPalette(colours);
+
+  fill_repaint_.setSingleShot(true);
+  fill_repaint_.setInterval(kFillRepaintMs);
+  connect(&fill_repaint_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
 }
 
 int ResultList::append_row(const QString& title) {
+  // A worker appends rows one blocking call at a time, and the event loop would paint the whole
+  // list between any two of them; painting once per interval instead shows the rows as they come.
+  if (!fill_repaint_.isActive()) {
+    setUpdatesEnabled(false);
+    fill_repaint_.start();
+  }
   const int row = rowCount();
   insertRow(row);
   setItem(row, 0, new QTableWidgetItem(title));

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace tolvaren {
 
@@ -13,7 +14,9 @@ class ResultList : public QTableWidget {
  public:
   explicit ResultList(QWidget* parent);
 
-  // Appends a row with `title` in column 0; returns its 0-based index.
+  // Appends a row with `title` in column 0; returns its 0-based index. While rows keep arriving
+  // the list repaints once per kFillRepaintMs rather than once per row, so a long results page
+  // is listed quickly and the rest of the window keeps painting.
   int append_row(const QString& title);
   // Sets a cell; does nothing for a row or column that does not exist.
   void set_cell(int row, int column, const QString& text);
@@ -27,6 +30,10 @@ class ResultList : public QTableWidget {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  static constexpr int kFillRepaintMs = 30;
+  QTimer fill_repaint_;  // running while painting is held back for arriving rows
 };
 
 }  // namespace tolvaren
