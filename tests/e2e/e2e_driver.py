@@ -451,22 +451,14 @@ def search_resolve_download(args, procs, display, site, work):
     display.click(program.window, DOWNLOAD_BUTTON)
     chooser = wait_for("the save dialog", lambda: display.find_window("保存文件", program.proc.pid), 30, 0.2)
 
-    # Return accepts the preselected name. A key that arrives while the new dialog is still being
-    # activated can be lost, so press it again while the dialog stays open.
-    def accepted():
-        if display.find_window("保存文件", program.proc.pid) is None:
-            return True
-        display.focus(chooser)
-        display.key("Return")
-        time.sleep(0.5)
-        return display.find_window("保存文件", program.proc.pid) is None
-    wait_for("the save dialog to accept the suggested name", accepted, 20, 0)
+    display.focus(chooser)
+    display.key("Return")  # accepts the preselected name
+    wait_for("the save dialog to close", lambda: display.find_window("保存文件", program.proc.pid) is None,
+             10, 0.2)
     saved_path = os.path.join(downloads, name)
 
-    def saved():
-        if not os.path.exists(saved_path) or os.path.exists(saved_path + ".part"):
-            return False
-        return True
+    def saved():  # the file arrives as NAME.part and is renamed when complete
+        return os.path.exists(saved_path) and not os.path.exists(saved_path + ".part")
     wait_for(f"{saved_path} to be saved", saved, 30, 0.2)
     with open(saved_path, "rb") as f:
         saved_bytes = f.read()
