@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/page_fetch.h"
 #include "app/worker_thread.h"
 #include "text/text.h"
 
@@ -55,6 +56,8 @@ class MainView {
 
   // The site's host name (no scheme, no trailing "/"): the configured constant by default.
   virtual Text site_host() const;
+  // The time-outs and size cap of the workers' page fetches: the production values by default.
+  virtual PageFetchLimits page_fetch_limits() const { return {}; }
 
   // ---- Thread operations (real threads by default; a fake may override) ----
   // Starts `routine` on a new thread at once and stores its handle in g_worker (none on failure).

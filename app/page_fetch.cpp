@@ -5,10 +5,13 @@
 
 namespace tolvaren {
 
-Bytes fetch_page_body(const Text& url) {
+Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits) {
   WebRequestOptions options;
   options.url = url;
-  options.max_body = kMaxPageBytes;
+  options.connect_timeout = limits.connect_timeout;
+  options.stall_timeout = limits.stall_timeout;
+  options.stall_min_bytes = limits.stall_min_bytes;
+  options.max_body = limits.max_body;
   options.cancel = current_stop_flag();
   return web_request(options);
 }

@@ -2,6 +2,7 @@
 // and the calling worker's stop flag as cancel, so end_worker cuts a pending request short.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "text/text.h"
@@ -11,8 +12,18 @@ namespace tolvaren {
 // Bigger pages count as failed fetches: no real results or detail page comes near this.
 inline constexpr int64_t kMaxPageBytes = int64_t{64} << 20;
 
-// The body of `url`; empty on any failure, for a body over kMaxPageBytes and when the calling
-// worker is stopped meanwhile.
-Bytes fetch_page_body(const Text& url);
+// How long a page fetch may wait on the site. The time-outs are those of the platform's HTTP
+// stack; the trickle floor ends a transfer that keeps moving a byte now and then but never gets
+// anywhere (fewer than 4 KiB in 30 s is below any real link).
+struct PageFetchLimits {
+  std::chrono::milliseconds connect_timeout{60'000};
+  std::chrono::milliseconds stall_timeout{30'000};  // no byte moved this long ends the fetch
+  int64_t stall_min_bytes = 4096;                   // nor does fewer than this per stall_timeout
+  int64_t max_body = kMaxPageBytes;
+};
+
+// The body of `url`; empty on any failure (a limit included), for a body over
+// limits.max_body and when the calling worker is stopped meanwhile.
+Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits = {});
 
 }  // namespace tolvaren

@@ -11,8 +11,9 @@ namespace tolvaren {
 
 namespace {
 
-Text fetch_page_text(const Text& url) {
-  return to_text(convert_charset(fetch_page_body(url), "utf-8", "gbk"));
+Text fetch_page_text(const MainView& view, const Text& url) {
+  const Bytes body = fetch_page_body(url, view.page_fetch_limits());
+  return to_text(convert_charset(body, "utf-8", "gbk"));
 }
 
 // A failed fetch: the message (the worker waits for it, still holding the lock), the failure
@@ -31,7 +32,7 @@ void resolve_worker(MainView& view, const Text& link) {
   view.enter_lock(lock);
 
   // A stopped worker releases what it took and leaves the window alone.
-  const Text detail_page = current_worker_stopped() ? Text() : fetch_page_text(link);
+  const Text detail_page = current_worker_stopped() ? Text() : fetch_page_text(view, link);
   if (current_worker_stopped()) {
     view.leave_lock(lock);
     return;
@@ -44,7 +45,7 @@ void resolve_worker(MainView& view, const Text& link) {
   // A detail page without the markers still gives a request, for the site root.
   const Text download_url =
       concat_text({"http://", view.site_host(), "/", download_page_path(detail_page)});
-  const Text download_page = fetch_page_text(download_url);
+  const Text download_page = fetch_page_text(view, download_url);
   if (current_worker_stopped()) {
     view.leave_lock(lock);
     return;

@@ -17,7 +17,7 @@ Text fetch_results_page(MainView& view, const Text& site_host) {
   const Text keyword = view.control_text(Control::编辑框_搜索);
   const Text url = concat_text({"http://", site_host, "/search.aspx?searchtype=0&Keyword=",
                                 url_escape(keyword)});
-  return results_page_text(fetch_page_body(url));
+  return results_page_text(fetch_page_body(url, view.page_fetch_limits()));
 }
 
 }  // namespace

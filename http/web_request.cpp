@@ -137,6 +137,7 @@ struct Transfer {
   bool headers_ended = false;
   bool reserved = false;
   Clock::time_point last_activity;
+  int64_t bytes_received = 0;  // header and body bytes so far
 };
 
 // Asks for huge pages under a large body buffer: a few hundred page faults instead of tens of
@@ -154,6 +155,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   t.last_activity = Clock::now();
+  t.bytes_received += static_cast<int64_t>(line.size());
   // Each status line starts a new block: interim 1xx responses are dropped, and only the
   // final block is kept. Lines after the block (trailers) do not belong to it.
   if (line.substr(0, 5) == "HTTP/") {
@@ -179,6 +181,7 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t n = size * count;
   t.last_activity = Clock::now();
+  t.bytes_received += static_cast<int64_t>(n);
   std::string& body = t.reply->body;
   if (static_cast<int64_t>(body.size() + n) > t.body_limit) return 0;
   if (!t.reserved) {
@@ -240,7 +243,7 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   if (!multi || !fill_header_list(headers, options.request_headers, hop.send_credentials)) return;
 
   const std::string target = curl_url_for(hop.url);
-  Transfer transfer{easy, &reply, body_limit, false, false, Clock::now()};
+  Transfer transfer{easy, &reply, body_limit, false, false, Clock::now(), 0};
   const bool through_proxy = options.proxy.has_value() && !is_https(hop.url);
   const std::string proxy = through_proxy ? options.proxy->bytes() : std::string();
 
@@ -280,6 +283,11 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   bool connected = false;
   curl_off_t uploaded = 0;
   bool finished = false;
+  // The trickle window opens at the first byte received, so a server that thinks before it
+  // answers is judged by the no-byte rule alone.
+  bool window_open = false;
+  Clock::time_point window_start;
+  int64_t window_start_bytes = 0;
   for (;;) {
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
@@ -304,6 +312,16 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
       transfer.last_activity = now;
     }
     if (connected && now - transfer.last_activity > options.stall_timeout) break;
+    const int64_t moved = transfer.bytes_received + uploaded;
+    if (!window_open && transfer.bytes_received > 0) {
+      window_open = true;
+      window_start = now;
+      window_start_bytes = moved;
+    } else if (window_open && now - window_start >= options.stall_timeout) {
+      if (moved - window_start_bytes < options.stall_min_bytes) break;
+      window_start = now;
+      window_start_bytes = moved;
+    }
 
     const auto wait = std::min<std::chrono::milliseconds>(kPollInterval, options.stall_timeout);
     if (curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr) !=

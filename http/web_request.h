@@ -31,6 +31,9 @@ struct WebRequestOptions {
   // Limits that keep a dead or hostile server from holding the caller.
   std::chrono::milliseconds connect_timeout{60'000};  // connection and TLS handshake
   std::chrono::milliseconds stall_timeout{30'000};    // no byte sent or received this long
+  // A trickle also counts as a stall: once the first byte has come, each stall_timeout window
+  // that moves fewer bytes than this ends the call. 1 leaves only the no-byte rule.
+  int64_t stall_min_bytes = 1;
   std::optional<int64_t> max_body;  // a body beyond this many bytes gives an empty body
   const std::atomic<bool>* cancel = nullptr;  // when it turns true the call ends, empty body
   Text ca_file;  // PEM file of trusted certificate authorities; empty: the system's store

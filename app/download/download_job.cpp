@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "app/download/content_disposition.h"
 #include "app/download/part_file.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr long kReceiveBufferBytes = 512L * 1024;  // fewer, larger writes than the 16 KiB default
 constexpr int kMaxRestarts = 2;
 constexpr auto kMaxRetryPause = std::chrono::seconds(30);
+// Reply headers beyond this (all responses of one request together) are hostile, not a file.
+constexpr int64_t kMaxReplyHeaderBytes = 256 * 1024;
 
 DownloadError failure(DownloadFailure kind) {
   DownloadError error;
@@ -65,6 +68,27 @@ DownloadError error_from_curl(CURLcode code) {
       return error;
     }
   }
+}
+
+// Counts the reply header bytes into the int64_t at `context`; past the limit it stops the
+// transfer.
+size_t count_header_bytes(char*, size_t one, size_t count, void* context) {
+  auto& total = *static_cast<int64_t*>(context);
+  total += static_cast<int64_t>(one * count);
+  return total > kMaxReplyHeaderBytes ? 0 : one * count;
+}
+
+bool is_http_address(std::string_view address) {
+  const auto starts = [&](std::string_view scheme) {
+    if (address.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      char c = address[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://");
 }
 
 DownloadError status_error(long status) {
@@ -229,7 +253,7 @@ void DownloadJob::cancel() {
   if (multi_) curl_multi_wakeup(multi_.get());
 }
 
-CurlEasy DownloadJob::new_request() const {
+CurlEasy DownloadJob::new_request() {
   CurlEasy easy(curl_easy_init());
   if (!easy) return easy;
   CURL* e = easy.get();
@@ -246,11 +270,28 @@ CurlEasy DownloadJob::new_request() const {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvaren/1.3");
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, count_header_bytes);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &reply_header_bytes_);
   return easy;
+}
+
+DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
+  if (reply_header_bytes_ > kMaxReplyHeaderBytes) return failure(DownloadFailure::unexpected_reply);
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // libcurl says this for an address of another scheme (also after a redirect) and for a reply
+    // that is not HTTP at all; the address it failed on tells which.
+    const char* failed_on = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &failed_on);
+    if (failed_on != nullptr && is_http_address(failed_on)) {
+      return failure(DownloadFailure::unexpected_reply);
+    }
+  }
+  return error_from_curl(code);
 }
 
 CURLcode DownloadJob::perform(CURL* easy) {
   if (!multi_) return CURLE_OUT_OF_MEMORY;
+  reply_header_bytes_ = 0;
   CurlTransferSlot slot(multi_.get(), easy);
   if (!slot.attached()) return CURLE_FAILED_INIT;
   for (;;) {
@@ -301,7 +342,7 @@ ProbeResult DownloadJob::probe() {
     } else if (code == CURLE_OK && (status < 200 || status >= 300)) {
       result.error = status_error(status);
     } else {
-      result.error = error_from_curl(code);
+      result.error = transfer_error(easy.get(), code);
     }
     if (result.error.ok()) {
       const char* final_address = nullptr;
@@ -359,7 +400,7 @@ DownloadError DownloadJob::attempt_download(PartFile& file, int64_t expected_siz
     restart = true;
     return {};
   }
-  if (code != CURLE_OK) return error_from_curl(code);
+  if (code != CURLE_OK) return transfer_error(easy.get(), code);
   if (!attempt.body_started) {
     // An empty body: an empty file, or a range reply that cannot be right.
     if (status == 206) return failure(DownloadFailure::unexpected_reply);

@@ -87,8 +87,10 @@ class DownloadJob {
 
  private:
   struct Attempt;
-  CurlEasy new_request() const;
+  CurlEasy new_request();
   CURLcode perform(CURL* easy);
+  // What a failed perform() means, from libcurl's code and what the reply was.
+  DownloadError transfer_error(CURL* easy, CURLcode code) const;
   // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile.
   bool pause_before_retry(int retry);
   // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
@@ -98,6 +100,7 @@ class DownloadJob {
   std::string address_;
   DownloadSettings settings_;
   CurlMulti multi_;
+  int64_t reply_header_bytes_ = 0;  // of the running perform(), redirects included
   std::atomic<bool> cancelled_{false};
   std::mutex pause_mutex_;
   std::condition_variable pause_wakeup_;

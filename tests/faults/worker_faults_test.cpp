@@ -1,0 +1,310 @@
+// The search and resolve workers against a site that refuses, stalls, drips, resets, loops,
+// floods or answers garbage. Each case states what the user sees; every run must end within the
+// shortened time-outs with g_lock free, and the sanitizer build checks that nothing leaked.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/faults/worker_rig.h"
+
+namespace tolvaren::testing {
+namespace {
+
+const std::string kResultsPage = "<html><body><ul>\n" + hit_line("/std/1.html", "GB 1-2001 第一") +
+                                 hit_line("/std/2.html", "GB 2-2002 第二") +
+                                 "</ul></body></html>\n";
+const std::string kDetailTarget = "/std/1.html";
+const std::string kDownloadTarget = "/down.aspx?id=1";
+const std::string kDetailPage = detail_page("down.aspx?id=1");
+const std::string kDownloadPage = download_page("files.example/f/1.pdf");
+const char kAddress[] = "http://files.example/f/1.pdf";
+
+std::vector<std::pair<Text, Text>> expected_rows(const std::string& host) {
+  return {{gbk("GB 1-2001 第一"), Text(host + "/std/1.html")},
+          {gbk("GB 2-2002 第二"), Text(host + "/std/2.html")}};
+}
+
+// ---- What the user sees ----
+
+void expect_search_failed(const Outcome& o) {
+  EXPECT_EQ(o.messages, std::vector<Text>{Text(texts::kSearchFailed)});
+  EXPECT_EQ(o.statuses, (std::vector<Text>{Text(texts::kSearching), Text(texts::kNothingFound)}));
+  EXPECT_TRUE(o.rows.empty());
+}
+void expect_search_listed(const Outcome& o, const std::string& host) {
+  EXPECT_TRUE(o.messages.empty());
+  EXPECT_EQ(o.statuses, (std::vector<Text>{Text(texts::kSearching), Text(texts::kSearchDone)}));
+  EXPECT_EQ(o.rows, expected_rows(host));
+}
+void expect_resolve_failed(const Outcome& o, const char* message) {
+  EXPECT_EQ(o.messages, std::vector<Text>{Text(message)});
+  EXPECT_EQ(o.statuses, (std::vector<Text>{Text(texts::kResolving), Text(texts::kResolveFailed)}));
+}
+void expect_resolved(const Outcome& o, const char* address) {
+  EXPECT_TRUE(o.messages.empty());
+  EXPECT_EQ(o.statuses, (std::vector<Text>{Text(texts::kResolving), Text(address)}));
+}
+
+// ---- The faults ----
+
+// Turns the page the site would give into a misbehaving handler.
+using Fault = std::function<Handler(const std::string& page)>;
+
+Handler never_answers(const std::string&) {
+  return [](Connection& c) { c.hold(); };
+}
+
+Handler headers_then_stalls(const std::string& page) {
+  return [page](Connection& c) {
+    c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(page.size())));
+    c.hold();
+  };
+}
+
+Handler drips_the_body(const std::string& page) {
+  return [page](Connection& c) {
+    c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(page.size())));
+    c.drip(page, 1s);
+  };
+}
+
+Handler drips_the_whole_reply(const std::string& page) {
+  return [page](Connection& c) { c.drip(http_reply("200 OK", page), 1s); };
+}
+
+Handler resets_mid_body(const std::string& page) {
+  return [page](Connection& c) {
+    c.send(http_reply("200 OK", page.substr(0, page.size() / 2), {},
+                      static_cast<int64_t>(page.size())));
+    std::this_thread::sleep_for(50ms);  // the client has the first half
+    c.reset();
+  };
+}
+
+std::string filler_headers(size_t bytes) {
+  std::string lines;
+  for (int i = 0; lines.size() < bytes; ++i) {
+    lines += "X-Filler-" + std::to_string(i) + ": " + std::string(100, 'f') + "\r\n";
+  }
+  return lines;
+}
+
+Handler with_20k_header_block(const std::string& page) {
+  return [page](Connection& c) { c.send(http_reply("200 OK", page, filler_headers(20 * 1024))); };
+}
+
+Handler with_one_20k_header_line(const std::string& page) {
+  return [page](Connection& c) {
+    c.send(http_reply("200 OK", page, "X-Long: " + std::string(20 * 1024, 'l') + "\r\n"));
+  };
+}
+
+Handler endless_header_block(const std::string&) {
+  return [](Connection& c) {
+    if (!c.send("HTTP/1.1 200 OK\r\n")) return;
+    for (int i = 0; c.send("X-More-" + std::to_string(i) + ": " + std::string(100, 'm') + "\r\n");
+         ++i) {
+    }
+  };
+}
+
+// An honest slow site: it thinks for a second (under the stall time), then sends the page
+// padded to 16 KiB at 8 KiB/s, above the trickle floor.
+Handler slow_but_steady(const std::string& page) {
+  return [page](Connection& c) {
+    std::this_thread::sleep_for(1s);
+    const std::string body = page + "<!--" + std::string(16 * 1024 - page.size() - 7, '-') + "-->";
+    if (!c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(body.size())))) return;
+    for (size_t at = 0; at < body.size(); at += 1024) {
+      if (!c.send(body.substr(at, 1024))) return;
+      std::this_thread::sleep_for(125ms);
+    }
+  };
+}
+
+Handler redirect_loop(const std::string&) {
+  return [](Connection& c) {
+    c.send(http_reply("302 Found", "", "Location: " + c.target() + "\r\n"));
+  };
+}
+
+Handler redirect_to_file_scheme(const std::string&) {
+  return [](Connection& c) {
+    c.send(http_reply("302 Found", "moved", "Location: file:///etc/passwd\r\n"));
+  };
+}
+
+Handler server_error_with_the_page(const std::string& page) {
+  return [page](Connection& c) { c.send(http_reply("500 Internal Server Error", page)); };
+}
+
+Handler invalid_utf8_around_the_markers(const std::string& page) {
+  // Lone lead bytes, a stray continuation byte, an encoded surrogate, an overlong slash and
+  // bytes UTF-8 never uses; none of them inside a marker or a title.
+  const std::string bad = "\xC3 \x80 \xED\xA0\x80 \xC0\xAF \xFF\xFE\xF8\x88\x80\x80\x80\n";
+  return [page, bad](Connection& c) { c.send(http_reply("200 OK", bad + page + bad)); };
+}
+
+Handler binary_garbage_with_nuls(const std::string& page) {
+  std::string garbage("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  uint32_t state = 7;
+  for (int i = 0; i < 4096; ++i) {
+    state = state * 1103515245 + 12345;
+    garbage += static_cast<char>(state >> 24);
+  }
+  // The real page after the garbage: the text stops at the first NUL, so it is never seen.
+  return [body = garbage + page](Connection& c) { c.send(http_reply("200 OK", body)); };
+}
+
+Handler announces_100_mib(const std::string&) {
+  return [](Connection& c) {
+    if (c.send(http_reply("200 OK", "", {}, int64_t{100} << 20))) c.stream(int64_t{100} << 20);
+  };
+}
+
+// How the worker reads what the site sent.
+enum class Reading {
+  fetch_fails,      // an empty page: the failure message and status
+  as_sent,          // the page as the site meant it
+  without_markers,  // a page, but none of the markers: no hit, the site root, or "http://"
+};
+
+// Where the page is asked for.
+enum class Endpoint {
+  site,         // the hostile site, with the case's handler
+  refusing,     // a port that refuses the connection
+  unreachable,  // a port whose connections never complete
+};
+
+struct FaultCase {
+  const char* name;
+  Fault fault;  // for Endpoint::site
+  Reading reading;
+  Endpoint endpoint = Endpoint::site;
+};
+
+// The ports that fail before HTTP begins, for the length of one test.
+struct DeadPorts {
+  RefusingPort refusing;
+  UnreachablePort unreachable;
+  std::string host(Endpoint endpoint) const {
+    return endpoint == Endpoint::refusing ? refusing.host() : unreachable.host();
+  }
+};
+
+const FaultCase kFaultCases[] = {
+    {"refused connection", {}, Reading::fetch_fails, Endpoint::refusing},
+    {"connection never completes", {}, Reading::fetch_fails, Endpoint::unreachable},
+    {"accepts and never answers", never_answers, Reading::fetch_fails},
+    {"answers headers then stalls", headers_then_stalls, Reading::fetch_fails},
+    {"drips the body one byte a second", drips_the_body, Reading::fetch_fails},
+    {"drips the whole reply one byte a second", drips_the_whole_reply, Reading::fetch_fails},
+    {"resets mid-body", resets_mid_body, Reading::fetch_fails},
+    {"redirect loop", redirect_loop, Reading::fetch_fails},
+    {"redirect to file:", redirect_to_file_scheme, Reading::fetch_fails},
+    {"binary garbage with NUL bytes before the page", binary_garbage_with_nuls,
+     Reading::without_markers},
+    {"announces and sends 100 MiB", announces_100_mib, Reading::fetch_fails},
+    {"endless header block", endless_header_block, Reading::fetch_fails},
+    {"20 KiB header block", with_20k_header_block, Reading::as_sent},
+    {"one 20 KiB header line", with_one_20k_header_line, Reading::as_sent},
+    {"500 whose body is the page: its hits count", server_error_with_the_page, Reading::as_sent},
+    {"invalid UTF-8 around the markers", invalid_utf8_around_the_markers, Reading::as_sent},
+    {"thinks a second, then sends 16 KiB at 8 KiB/s", slow_but_steady, Reading::as_sent},
+};
+
+class WorkerFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(WorkerFaults, SearchShowsTheFailureOrTheHitsAndFreesTheLock) {
+  const FaultCase& c = GetParam();
+  Rig rig;
+  DeadPorts dead;
+  if (c.endpoint == Endpoint::site) {
+    rig.site.on(kSearchTarget, c.fault(kResultsPage));
+  } else {
+    rig.view.set_site_host(Text(dead.host(c.endpoint)));
+  }
+  const Outcome o = rig.search(c.name);
+  expect_clean_end(o);
+  if (c.reading == Reading::as_sent) {
+    expect_search_listed(o, rig.site.host());
+  } else {
+    // 没有内容，搜索失败！ then 没有搜索到内容，请更换关键词后重试！
+    expect_search_failed(o);
+  }
+}
+
+TEST_P(WorkerFaults, ResolveFailsAtTheDetailPageOrGoesOn) {
+  const FaultCase& c = GetParam();
+  Rig rig;
+  DeadPorts dead;
+  if (c.endpoint == Endpoint::site) rig.site.on(kDetailTarget, c.fault(kDetailPage));
+  rig.site.on(kDownloadTarget, page(kDownloadPage));
+  const std::string host = c.endpoint == Endpoint::site ? rig.site.host() : dead.host(c.endpoint);
+  const Outcome o = rig.resolve(host + kDetailTarget, std::string(c.name) + " / detail page");
+  expect_clean_end(o);
+  switch (c.reading) {
+    case Reading::as_sent:
+      expect_resolved(o, kAddress);
+      break;
+    case Reading::fetch_fails:
+      // 第1次解析地址失败，请重试！ then 解析下载地址失败，错误代码001！
+      expect_resolve_failed(o, texts::kDetailPageFailed);
+      break;
+    case Reading::without_markers:
+      // No path: the site root is asked for the download page, and this site has none there.
+      expect_resolve_failed(o, texts::kDownloadPageFailed);
+      EXPECT_EQ(rig.site.requests().back(), "/");
+      break;
+  }
+}
+
+TEST_P(WorkerFaults, ResolveFailsAtTheDownloadPageOrShowsTheAddress) {
+  const FaultCase& c = GetParam();
+  Rig rig;
+  DeadPorts dead;
+  rig.site.on(kDetailTarget, page(kDetailPage));
+  // The download page lies on the configured site; the detail page on the row's host.
+  if (c.endpoint == Endpoint::site) {
+    rig.site.on(kDownloadTarget, c.fault(kDownloadPage));
+  } else {
+    rig.view.set_site_host(Text(dead.host(c.endpoint)));
+  }
+  const Outcome o =
+      rig.resolve(rig.site.host() + kDetailTarget, std::string(c.name) + " / download page");
+  expect_clean_end(o);
+  switch (c.reading) {
+    case Reading::as_sent:
+      expect_resolved(o, kAddress);
+      break;
+    case Reading::fetch_fails:
+      // 第2次解析地址失败，请重试！ then 解析下载地址失败，错误代码001！
+      expect_resolve_failed(o, texts::kDownloadPageFailed);
+      break;
+    case Reading::without_markers:
+      expect_resolved(o, "http://");  // the scheme alone, as for any page without the markers
+      break;
+  }
+}
+
+std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    const char ch = *p;
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+      name += upper && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Site, WorkerFaults, ::testing::ValuesIn(kFaultCases), case_name);
+
+}  // namespace
+}  // namespace tolvaren::testing
