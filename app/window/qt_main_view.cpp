@@ -40,7 +40,7 @@ void post_to_gui_thread(QObject* context, Work work) {
     return;
   }
   if (current_worker_stopped()) return;
-  QMetaObject::invokeMethod(
+  queue_on_gui_thread(
       context,
       [still_wanted = gui_call_detail::still_wanted_check(), work = std::move(work)]() mutable {
         if (still_wanted()) work();
