@@ -4,7 +4,9 @@
 Part 1, against the demo site: type a keyword, press Enter, wait for the rows, screenshot the
 window, double-click the first row, wait for the download address, copy it by double-clicking
 the address box (read back with xclip), download it through the program's own download dialog
-and compare the saved file with the served one byte for byte; then Esc must end the program.
+and compare the saved file with the served one byte for byte; then search for a keyword without
+hits and, while its worker waits on its message box, search again (the rows must come) and
+press Esc: the program must end.
 Part 2, against a site that accepts connections and never answers: start a search, then close
 the window while the request hangs, once with Esc and once with the system's close request
 (WM_DELETE_WINDOW, what a window manager's close button sends); the program must end at once
@@ -401,8 +403,8 @@ class SilentSite:
 def search_resolve_download(args, procs, display, site, work):
     keyword = args.keyword
     hits = expected_hits(site, keyword)
-    if not 1 <= hits <= 7:
-        raise Failure(f"the keyword {keyword!r} gives {hits} hits on the demo site; pick one with 1 to 7")
+    if not 1 <= hits <= 6:
+        raise Failure(f"the keyword {keyword!r} gives {hits} hits on the demo site; pick one with 1 to 6")
     address = expected_address(site, keyword)
 
     t0 = time.monotonic()
@@ -467,8 +469,27 @@ def search_resolve_download(args, procs, display, site, work):
                       f"({len(served)} bytes)")
     log(f"downloaded {name} ({len(served)} bytes, identical) {time.monotonic() - t3:.1f} s after the click")
 
+    # A search without hits leaves its worker waiting on a message box. The window stays usable
+    # meanwhile (another search lists its rows), and closing it ends the program with the box
+    # and the download dialog still open.
+    dialog = display.find_window("下载", program.proc.pid)
+    if dialog is None:
+        raise Failure("the download dialog went away by itself")
+    display.xdotool("windowmove", dialog, "0", "520")  # out of the list's way
+    program.search("zzzz-no-such-standard")
+    box = wait_for("the no-hit message box", lambda: display.find_window("信息：", program.proc.pid), 20, 0.2)
+    display.xdotool("windowmove", box, "0", "0")  # out of the list's way
+    more = expected_hits(site, "Concrete")
+    program.search("Concrete")
+
+    def more_rows():
+        return len(text_bands(display.grab(program.window), LIST_COLUMN0_X, LIST_Y)) - 1 == hits + more
+    wait_for(f"{more} more row(s) while the message box is open", more_rows, 30, 0.2)
+    if display.find_window("信息：", program.proc.pid) is None:
+        raise Failure("the worker's message box went away by itself")
+    log(f"with a worker's message box open, another search listed its {more} row(s)")
     took = program.close("Esc", 5)
-    log(f"Esc ended the program in {took:.2f} s with code 0")
+    log(f"Esc with a worker's message box open ended the program in {took:.2f} s with code 0")
 
 
 def close_while_request_hangs(args, procs, display, host, port, work):
