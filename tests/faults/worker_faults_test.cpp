@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,8 @@ const FaultCase kFaultCases[] = {
     {"invalid UTF-8 around the markers", invalid_utf8_around_the_markers, Reading::as_sent},
     {"thinks a second, then sends 16 KiB at 8 KiB/s", slow_but_steady, Reading::as_sent},
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class WorkerFaults : public ::testing::TestWithParam<FaultCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -24,6 +25,31 @@
 namespace tolvaren::testing {
 
 using namespace std::chrono_literals;
+
+// Workers run on detached threads: one that has reported its end may still be exiting, with
+// per-thread library state (libcurl's TLS library keeps some) not yet freed. Before the process
+// ends and the leak check runs, wait until the main thread is the only one left.
+class DetachedThreadsEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    while (thread_count() > 1 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+ private:
+  static size_t thread_count() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+      ++n;
+    }
+    return n;
+  }
+};
+inline ::testing::Environment* const kDetachedThreadsEnd =
+    ::testing::AddGlobalTestEnvironment(new DetachedThreadsEnd);
 
 // Time-outs short enough for tests. The stall time is above one second, so a site that drips a
 // byte a second never trips the no-byte rule: only the trickle floor can end it.
