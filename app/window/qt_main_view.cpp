@@ -29,25 +29,6 @@ QString logic_text_to_label(QString text) {
   return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-// Queues `work` for the GUI thread without waiting (runs it at once on the GUI thread). Calls
-// queued to one object run in the order they were made, so `work` has run before any later call
-// of a worker reaches the window. Skipped for a stopped worker, or when `context` goes first.
-// Requires: `work` owns what it uses.
-template <class Work>
-void post_to_gui_thread(QObject* context, Work work) {
-  if (QThread::currentThread() == context->thread()) {
-    work();
-    return;
-  }
-  if (current_worker_stopped()) return;
-  queue_on_gui_thread(
-      context,
-      [still_wanted = gui_call_detail::still_wanted_check(), work = std::move(work)]() mutable {
-        if (still_wanted()) work();
-      },
-      Qt::QueuedConnection);
-}
-
 }  // namespace
 
 QWidget* QtMainView::widget_of(Control control) const {
@@ -101,12 +82,7 @@ int QtMainView::list_append_row(const Text& text) {
 }
 
 void QtMainView::list_set_cell(int row, int column, const Text& text) {
-  // The search worker sets a cell per hit and needs nothing back: queued without waiting, the
-  // cell is still set before the worker's next call (appending the next row) reaches the list,
-  // and the per-hit round trips to the GUI thread halve.
-  post_to_gui_thread(&window_, [list = window_.result_list(), row, column, value = to_qstring(text)] {
-    list->set_cell(row, column, value);
-  });
+  run_on_gui_thread(&window_, [&] { window_.result_list()->set_cell(row, column, to_qstring(text)); });
 }
 
 Text QtMainView::list_cell_text(int row, int column) {

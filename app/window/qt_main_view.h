@@ -1,9 +1,6 @@
 // MainView over the Qt main window. Every operation may be called from any thread: it runs on
 // the GUI thread and returns when done; texts cross between GBK (logic) and Unicode (window)
 // through the text layer's exact conversions. A stopped worker gets empty values at once.
-// One exception for speed: list_set_cell from a worker is queued and returns at once. It takes
-// effect before any later call of a worker reaches the window; the GUI thread may see the new
-// row without that cell for a moment, as it could between the two calls of a blocking set.
 #pragma once
 
 #include <QString>

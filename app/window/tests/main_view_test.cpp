@@ -95,24 +95,6 @@ TEST_F(MainViewTest, AStoppedWorkerNeverTouchesTheWindow) {
   EXPECT_TRUE(open_message_boxes().isEmpty());
 }
 
-TEST_F(MainViewTest, ACellQueuedByAWorkerThatIsThenStoppedIsNotSet) {
-  std::atomic<bool> go_on{false};
-  std::atomic<bool> cell_queued{false};
-  ASSERT_TRUE(view().start_worker([&] {
-    const int row = view().list_append_row(gbk("示例标题"));
-    while (!go_on) std::this_thread::yield();
-    view().list_set_cell(row, 1, gbk("127.0.0.1/std/1.html"));
-    cell_queued = true;
-  }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window().result_list()->rowCount() == 1; }, 10000));
-  // The GUI thread handles no events until the worker has been stopped.
-  go_on = true;
-  while (!cell_queued) std::this_thread::yield();
-  view().end_worker(g_worker.load());
-  QTest::qWait(50);
-  EXPECT_EQ(window().result_list()->cell_text(0, 1), QString());
-}
-
 TEST_F(MainViewTest, ListPaintsAgainOnceRowsStopArriving) {
   // Painting is held back while rows arrive; it must come back when they stop.
   run_worker([&] {
