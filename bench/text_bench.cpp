@@ -90,10 +90,13 @@ void size_args(benchmark::internal::Benchmark* b) {
 // Touches a buffer larger than the last-level cache outside the timed region, so every
 // iteration finds its input and output in memory rather than in cache, as a fresh page would
 // be in real use. Without it the 4 MiB runs work from cache and the 64 MiB runs from memory.
+// Reads only: a written scratch buffer would leave the caches full of dirty lines, whose write-back
+// would then be charged to the timed primitive.
 void evict_caches() {
-  static std::vector<char> scratch(256 * kMiB);
-  for (size_t i = 0; i < scratch.size(); i += 64) scratch[i] = static_cast<char>(scratch[i] + 1);
-  benchmark::ClobberMemory();
+  static const std::vector<char> scratch(256 * kMiB, 1);
+  unsigned sum = 0;
+  for (size_t i = 0; i < scratch.size(); i += 64) sum += static_cast<unsigned char>(scratch[i]);
+  benchmark::DoNotOptimize(sum);
 }
 
 // Times `op` once an iteration, with cold caches. The previous iteration's result is freed while
