@@ -1,8 +1,11 @@
 #include "app/window/program.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/handlers.h"
 #include "app/shared_state.h"
@@ -27,10 +30,17 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
   // quick_exit runs only this, not the static destructors that running workers may still need.
   std::at_quick_exit(exit_routine);
 
+  // Fontconfig reads its configuration and font caches on first use, which the window's first
+  // font does; reading them while the application connects to the display shortens the start.
+  // Qt uses the same (current) configuration. Joined before the first font is needed, so the
+  // configuration is never built twice.
+  std::jthread fontconfig_warm_up([] { FcInit(); });
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvaren.Tolvaren"));
   set_fatal_reporter(&report_fatal_in_box);
+  fontconfig_warm_up.join();
   apply_cjk_ui_font();
 
   MainWindow window;

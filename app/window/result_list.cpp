@@ -3,10 +3,39 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace tolvaren {
+namespace {
 
-ResultList::ResultList(QWidget* parent) : QTableWidget(0, 2, parent) {
+// QHeaderView measures every section with the bold face, which it uses for highlighted sections.
+// This header never highlights a section, and loading the bold faces (a second CJK font file)
+// only to measure would delay the window's first showing; the regular face gives the same height.
+class ColumnHeader : public QHeaderView {
+ public:
+  explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  QSize sectionSizeFromContents(int logical_index) const override {
+    ensurePolished();
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.section = logical_index;
+    option.text = model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString();
+    option.fontMetrics = fontMetrics();
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+  }
+};
+
+}  // namespace
+
+ResultList::ResultList(QWidget* parent) : QTableWidget(parent) {
+  // The columns come after the header, which measures them.
+  auto* header = new ColumnHeader(this);
+  header->setHighlightSections(false);
+  setHorizontalHeader(header);
+  setColumnCount(2);
   setHorizontalHeaderLabels({QStringLiteral("标题"), QStringLiteral("网址")});
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setHighlightSections(false);

@@ -91,6 +91,18 @@ TEST_F(LayoutTest, ResultListIsAnEmptyReportListWithTwoColumns) {
   EXPECT_FALSE(list->isSortingEnabled());
 }
 
+// The list's header measures its sections with the regular face (the bold one would have to be
+// loaded before the window shows); its height must stay what Qt's own header gives.
+TEST_F(LayoutTest, ResultListHeaderHasQtsHeaderHeight) {
+  show_window();
+  QHeaderView* header = window().result_list()->horizontalHeader();
+  QHeaderView standard(Qt::Horizontal);
+  standard.setFont(header->font());
+  standard.setModel(header->model());
+  EXPECT_EQ(header->sizeHint().height(), standard.sizeHint().height());
+  EXPECT_EQ(header->height(), standard.sizeHint().height());
+}
+
 TEST_F(LayoutTest, AddressBoxHasTheFocusSoThePlaceholderStays) {
   show_window();
   EXPECT_EQ(QApplication::focusWidget(), window().address_box());
