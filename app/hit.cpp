@@ -2,7 +2,6 @@
 #include "app/hit.h"
 
 #include "text/charset.h"
-#include "text/extract.h"
 
 namespace tolvaren {
 
@@ -13,12 +12,23 @@ const Text kLinkEnd("\" target");
 const Text kTitleStart("\xB1\xEA\xCC\xE2\xA3\xBA");  // 标题：
 const Text kTitleEnd("&#xD");
 
+// text_between(text, left, right) with its defaults, for markers without the quote
+// placeholder: the same searches, without rewriting the markers for every hit.
+Text between(const Text& text, const Text& left, const Text& right) {
+  const position found_left = find_text(text, left, 1, true);
+  if (found_left == kNotFound) return Text("");
+  const position after_left = found_left + text_len(left);
+  const position found_right = find_text(text, right, after_left, true);
+  if (found_right == kNotFound) return Text("");
+  return text_mid(text, after_left, found_right - after_left);
+}
+
 }  // namespace
 
 HitRow cut_hit(const Text& match, const Text& site_host) {
   HitRow row;
-  row.title = text_between(match, kTitleStart, kTitleEnd);
-  const Text link = text_between(match, kLinkStart, kLinkEnd);
+  row.title = between(match, kTitleStart, kTitleEnd);
+  const Text link = between(match, kLinkStart, kLinkEnd);
   if (!link.empty()) row.link_cell = concat_text({site_host, link});
   return row;
 }
@@ -26,6 +36,11 @@ HitRow cut_hit(const Text& match, const Text& site_host) {
 Text results_page_text(const Bytes& body) {
   Bytes gbk = convert_charset(body, Text("utf-8"), Text("GBK"), 0);
   // As to_text (the bytes up to the first zero byte), without a second copy of the page.
+  return Text(std::move(gbk.data()));
+}
+
+Text results_page_text(Bytes&& body) {
+  Bytes gbk = utf8_page_to_gbk(std::move(body));
   return Text(std::move(gbk.data()));
 }
 

@@ -23,5 +23,7 @@ HitRow cut_hit(const Text& match, const Text& site_host);
 // The GBK page text of a results page body as fetched (UTF-8): converted to GBK, characters GBK
 // lacks as "?", cut at the first NUL. Empty for an empty or unconvertible body.
 Text results_page_text(const Bytes& body);
+// The same for a body the caller hands over: converted within its own buffer.
+Text results_page_text(Bytes&& body);
 
 }  // namespace tolvaren

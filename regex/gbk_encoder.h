@@ -1,6 +1,6 @@
-// Turns the engine's UTF-16 back into GBK Text with one converter kept open for all the matches
-// of a run: opening a converter per match costs more than converting it. Safe to share between
-// threads (copies of a matcher share it).
+// Turns the engine's UTF-16 back into GBK Text through the GBK tables, with one converter kept
+// open for all the matches of a run where the tables are missing: opening a converter per match
+// costs more than converting it. Safe to share between threads (copies of a matcher share it).
 #pragma once
 
 #include <mutex>

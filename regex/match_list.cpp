@@ -51,8 +51,9 @@ std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
   if (jit_stack != nullptr) pcre2_jit_stack_assign(context.get(), nullptr, jit_stack.get());
 
   const uint32_t spans_per_match = list->group_count_ + 1;
-  // The first call checks the subject once; checking again on every call would be quadratic.
-  uint32_t options = 0;
+  // The first call checks the subject once, unless its decoding already made sure of it;
+  // checking again on every call would be quadratic.
+  uint32_t options = list->subject16_.known_valid() ? PCRE2_NO_UTF_CHECK : 0;
   PCRE2_SIZE start = 0;
   while (start <= subject.size()) {
     const int rc = pcre2_match(pattern.code(), units, subject.size(), start, options,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "text/charset.h"
+#include "text/charset_table.h"
 #include "text/icu_converter.h"
 
 namespace tolvaren {
@@ -31,12 +32,26 @@ std::string_view before_first_zero(std::string_view bytes) {
   return bytes.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()));
 }
 
-// Fast path. A UTF-8 sequence never yields more GBK bytes than it has ("?" for an unmappable
-// or malformed one), so the input size bounds the output.
-std::string utf8_page_to_gbk(UConverter* utf8, UConverter* gbk, std::string_view page) {
+// The page as the one-pass conversion reads it: cut at the first NUL, without a leading BOM.
+std::string_view page_text(std::string_view page) {
   page = before_first_zero(page);
   if (page.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
     page.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  return page;
+}
+
+// Fast path. A UTF-8 sequence never yields more GBK bytes than it has ("?" for an unmappable
+// or malformed one), so the input size bounds the output. The GBK tables do the work; the
+// converter pair does it alone when the tables are missing.
+std::string utf8_page_to_gbk(UConverter* utf8, UConverter* gbk, std::string_view page) {
+  page = page_text(page);
+  if (gbk_table::tables() != nullptr) {
+    std::string out = icu::make_output_buffer(page.size());
+    const std::optional<size_t> written = gbk_table::utf8_to_gbk(page.data(), page.size(), out.data());
+    if (!written) return std::string();
+    out.resize(*written);
+    return out;
   }
   return icu::transcode(gbk, utf8, page, page.size());
 }
@@ -100,6 +115,21 @@ Bytes convert_charset(const Bytes& data, const Text& source_charset, const Text&
     // A negative skip drops nothing; one past the end leaves nothing.
     if (skip.has_value() && *skip > 0) out.erase(0, static_cast<size_t>(*skip));
     return Bytes(std::move(out));
+  } catch (const std::bad_alloc&) {
+    fatal_error("out of memory while converting a character set");
+  }
+}
+
+Bytes utf8_page_to_gbk(Bytes page) {
+  try {
+    std::string& data = page.data();
+    if (gbk_table::tables() == nullptr) return convert_charset(page, Text("utf-8"), Text("GBK"));
+    const std::string_view text = page_text(data);
+    // The conversion writes from the front of the buffer and never past what it has read.
+    const std::optional<size_t> written = gbk_table::utf8_to_gbk(text.data(), text.size(), data.data());
+    if (!written) return Bytes();
+    data.resize(*written);
+    return page;
   } catch (const std::bad_alloc&) {
     fatal_error("out of memory while converting a character set");
   }

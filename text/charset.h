@@ -18,6 +18,10 @@ Bytes convert_charset(const Bytes& data, const Text& source_charset = Text(),
                       const Text& target_charset = Text(),
                       std::optional<int32_t> skip = std::nullopt);
 
+// convert_charset(page, "UTF-8", "GBK") for a page the caller hands over: converted within its
+// own buffer, so that a large page needs no second buffer of its size.
+Bytes utf8_page_to_gbk(Bytes page);
+
 // GBK <-> UTF-16 and GBK <-> UTF-8. GBK to Unicode is exact for every valid character; Unicode
 // to GBK writes "?" for each UTF-16 unit without a mapping. The GBK results stop at a NUL.
 std::u16string gbk_to_utf16(std::string_view gbk);

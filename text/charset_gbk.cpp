@@ -1,10 +1,13 @@
 // The exact GBK <-> Unicode steps of the window and the regex matcher, all on the one GBK
-// converter, so that every layer maps the same bytes to the same characters.
+// converter (through its tables where they answer), so that every layer maps the same bytes to
+// the same characters.
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "text/charset.h"
+#include "text/charset_table.h"
 #include "text/icu_converter.h"
 
 namespace tolvaren {
@@ -17,8 +20,13 @@ namespace {
 
 std::u16string gbk_to_utf16(std::string_view gbk) {
   try {
+    std::u16string units(gbk.size(), u'\0');
+    if (const std::optional<size_t> written = gbk_table::decode(gbk, units.data())) {
+      units.resize(*written);
+      return units;
+    }
+    units.clear();
     icu::Converter converter = icu::open_gbk();
-    std::u16string units;
     if (!converter || !icu::decode_append(converter.get(), gbk, true, units)) return {};
     return units;
   } catch (const std::bad_alloc&) {
@@ -29,8 +37,9 @@ std::u16string gbk_to_utf16(std::string_view gbk) {
 Text utf16_to_gbk(std::u16string_view utf16) {
   try {
     utf16 = utf16.substr(0, utf16.find(u'\0'));
-    icu::Converter converter = icu::open_gbk();
     std::string gbk;
+    if (gbk_table::encode_append(utf16, gbk)) return Text(std::move(gbk));
+    icu::Converter converter = icu::open_gbk();
     if (!converter || !icu::encode_append(converter.get(), utf16, true, gbk)) return Text();
     return Text(std::move(gbk));
   } catch (const std::bad_alloc&) {
@@ -53,6 +62,13 @@ std::string gbk_to_utf8(std::string_view gbk) {
 Text utf8_to_gbk(std::string_view utf8) {
   try {
     utf8 = utf8.substr(0, utf8.find('\0'));
+    if (gbk_table::tables() != nullptr) {
+      std::string gbk(utf8.size(), '\0');
+      const std::optional<size_t> written = gbk_table::utf8_to_gbk(utf8.data(), utf8.size(), gbk.data());
+      if (!written) return Text(std::string());
+      gbk.resize(*written);
+      return Text(std::move(gbk));
+    }
     icu::Converter decoder = icu::open_by_name("UTF-8");
     icu::Converter encoder = icu::open_gbk();
     if (!decoder || !encoder) return Text();
