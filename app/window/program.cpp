@@ -9,11 +9,13 @@
 
 #include "app/handlers.h"
 #include "app/shared_state.h"
+#include "app/texts.h"
 #include "app/window/handler_wiring.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/qt_main_view.h"
 #include "app/window/ui_font.h"
+#include "text/charset.h"
 
 namespace tolvaren {
 namespace {
@@ -30,17 +32,21 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
   // quick_exit runs only this, not the static destructors that running workers may still need.
   std::at_quick_exit(exit_routine);
 
-  // Fontconfig reads its configuration and font caches on first use, which the window's first
-  // font does; reading them while the application connects to the display shortens the start.
-  // Qt uses the same (current) configuration. Joined before the first font is needed, so the
-  // configuration is never built twice.
-  std::jthread fontconfig_warm_up([] { FcInit(); });
+  // Fontconfig reads its configuration and font caches on first use, and ICU its GBK tables;
+  // both are needed by the window's first texts. Loading them while the application connects to
+  // the display shortens the start. Qt uses the same (current) fontconfig configuration, and
+  // ICU keeps the loaded tables for every later converter. Joined before the first font is
+  // needed, so the configuration is never built twice.
+  std::jthread warm_up([] {
+    FcInit();
+    gbk_to_utf16(texts::kPlaceholder);
+  });
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvaren.Tolvaren"));
   set_fatal_reporter(&report_fatal_in_box);
-  fontconfig_warm_up.join();
+  warm_up.join();
   apply_cjk_ui_font();
 
   MainWindow window;
