@@ -2,6 +2,9 @@
 #include "regex/match_list.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "regex/lazy_literals.h"
 
 namespace tolvaren {
 
@@ -37,6 +40,23 @@ std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
   list->subject16_ = std::move(subject16);
   list->group_count_ = pattern.group_count();
   const std::u16string_view subject = list->subject16_.view();
+
+  // FIRST.*?SECOND over a subject known to be valid UTF-16 (the engine would reject an invalid
+  // one): the same matches without the engine. Such a pattern has no groups.
+  if (list->subject16_.known_valid()) {
+    if (const std::optional<LazyLiterals> literals = LazyLiterals::of(pattern)) {
+      size_t from = 0;
+      size_t start = 0;
+      size_t end = 0;
+      while (literals->find(subject, from, start, end)) {
+        list->spans_.push_back(Span{static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
+        ++list->count_;
+        if (!pattern.flags().global) break;
+        from = end;  // a match is never empty
+      }
+      return list;
+    }
+  }
   const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
 
   Pcre2MatchData match_data(pcre2_match_data_create_from_pattern(pattern.code(), nullptr));
