@@ -265,51 +265,83 @@ std::optional<size_t> decode(std::string_view gbk, char16_t* out) {
   return w;
 }
 
-bool encode_append(std::u16string_view units, std::string& out) {
-  const Tables* t = tables();
-  if (t == nullptr) return false;
-  const size_t start = out.size();
-  // Two bytes at most per unit: a character, or "?" per unit of what GBK lacks.
-  out.resize(start + 2 * units.size());
-  char* const base = out.data();
-  size_t w = start;
+namespace {
+
+// `units` in GBK into `out`, which has room for two bytes a unit (a character, or "?" per unit
+// of what GBK lacks). The number of bytes written; nullopt when the converter failed.
+std::optional<size_t> encode_into(const Tables& t, std::u16string_view units, char* out) {
   icu::Converter converter;
   const size_t size = units.size();
   size_t r = 0;
+  size_t w = 0;
   while (r < size) {
-    const uint16_t code = encode_unit(*t, units[r], converter);
+#if defined(__SSE2__)
+    if (t.ascii_is_identity) {
+      // Runs of ASCII narrow eight units at a time.
+      const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+      while (size - r >= 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + r));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), _mm_setzero_si128())) !=
+            0xFFFF) {
+          break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + w), _mm_packus_epi16(eight, eight));
+        r += 8;
+        w += 8;
+      }
+      if (r == size) break;
+    }
+#endif
+    const uint16_t code = encode_unit(t, units[r], converter);
     if (code < 0x100) {
-      base[w++] = static_cast<char>(code);
+      out[w++] = static_cast<char>(code);
       ++r;
       continue;
     }
     if (code != kAsk) {
-      base[w++] = static_cast<char>(code >> 8);
-      base[w++] = static_cast<char>(code & 0xFF);
+      out[w++] = static_cast<char>(code >> 8);
+      out[w++] = static_cast<char>(code & 0xFF);
       ++r;
       continue;
     }
     if (!converter) {
       converter = icu::open_gbk();
-      if (!converter) break;
+      if (!converter) return std::nullopt;
     }
     const size_t q = stretch_end(units.data(), size, r, [](char16_t c) { return !is_surrogate(c); });
     std::string stretch;
     ucnv_resetFromUnicode(converter.get());
     if (!icu::encode_append(converter.get(), units.substr(r, q - r), true, stretch) ||
         stretch.size() > 2 * (q - r)) {
-      break;
+      return std::nullopt;
     }
-    std::memcpy(base + w, stretch.data(), stretch.size());
+    std::memcpy(out + w, stretch.data(), stretch.size());
     w += stretch.size();
     r = q;
   }
-  if (r < size) {
-    out.resize(start);
-    return false;
+  return w;
+}
+
+}  // namespace
+
+bool encode_append(std::u16string_view units, std::string& out) {
+  const Tables* t = tables();
+  if (t == nullptr) return false;
+  // A short text (a match) goes through the stack, so that the result is allocated once at its
+  // size and never zero-filled.
+  constexpr size_t kShort = 512;
+  if (units.size() <= kShort) {
+    char buffer[2 * kShort];
+    const std::optional<size_t> written = encode_into(*t, units, buffer);
+    if (!written) return false;
+    out.append(buffer, *written);
+    return true;
   }
-  out.resize(w);
-  return true;
+  const size_t start = out.size();
+  out.resize(start + 2 * units.size());
+  const std::optional<size_t> written = encode_into(*t, units, out.data() + start);
+  out.resize(written ? start + *written : start);
+  return written.has_value();
 }
 
 namespace {

@@ -42,9 +42,6 @@ bool read_all(FILE* in, std::string& data) {
   return std::ferror(in) == 0;
 }
 
-void write_text(const tolvaren::Text& text, FILE* out) {
-  std::fwrite(text.bytes().data(), 1, text.bytes().size(), out);
-}
 
 }  // namespace
 
@@ -68,15 +65,22 @@ int tolvaren::probe::run_hits(int argc, char** argv) {
   RegexMatcher matcher;
   matcher.execute(Text(kHitPattern), std::move(page), false, true, true);
 
-  static char out_buffer[1 << 16];
-  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  // Rows gather in a block that goes out 64 KiB at a time.
+  constexpr size_t kBlock = size_t{1} << 16;
+  std::string block;
+  block.reserve(2 * kBlock);
+  bool written = true;
   const int32_t count = matcher.match_count();
   for (int32_t i = 1; i <= count; ++i) {
     const HitRow row = cut_hit(matcher.match_text(i), site_host);
-    write_text(row.title, stdout);
-    std::fputc('\t', stdout);
-    write_text(row.link_cell, stdout);
-    std::fputc('\n', stdout);
+    block += row.title.view();
+    block += '\t';
+    block += row.link_cell.view();
+    block += '\n';
+    if (block.size() >= kBlock || i == count) {
+      written = written && std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
+      block.clear();
+    }
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
 }
