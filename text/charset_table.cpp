@@ -383,7 +383,7 @@ std::optional<size_t> utf8_to_gbk(const char* in_chars, size_t size, char* out_c
         const int high = _mm_movemask_epi8(bytes);
         if (high != 0) {
           const size_t ascii = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-          if (out != in || w != r) std::memmove(out + w, in + r, ascii);
+          if (ascii != 0 && (out != in || w != r)) std::memmove(out + w, in + r, ascii);
           r += ascii;
           w += ascii;
           break;
