@@ -2,6 +2,7 @@
 #include "regex/match_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "regex/lazy_literals.h"
@@ -32,7 +33,25 @@ PCRE2_SIZE next_character(std::u16string_view s, PCRE2_SIZE at) {
   return at + 1;
 }
 
+// Room for one span per this many subject units at first: a results page has a match every
+// few hundred units, so a page's matches rarely need a second block.
+constexpr size_t kUnitsPerFirstSpan = 32;
+constexpr size_t kFewestSpans = 64;
+
 }  // namespace
+
+void MatchList::push_span(Span span) {
+  if (spans_size_ == spans_capacity_) {
+    const size_t capacity = spans_capacity_ == 0
+                                ? std::max(kFewestSpans, subject16_.size() / kUnitsPerFirstSpan)
+                                : 2 * spans_capacity_;
+    HugeBlock grown(capacity * sizeof(Span));
+    if (spans_size_ != 0) std::memcpy(grown.data(), spans_.data(), spans_size_ * sizeof(Span));
+    spans_ = std::move(grown);
+    spans_capacity_ = capacity;
+  }
+  static_cast<Span*>(spans_.data())[spans_size_++] = span;
+}
 
 std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
                                                  Utf16Subject subject16) {
@@ -49,7 +68,7 @@ std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
       size_t start = 0;
       size_t end = 0;
       while (literals->find(subject, from, start, end)) {
-        list->spans_.push_back(Span{static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
+        list->push_span(Span{static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
         ++list->count_;
         if (!pattern.flags().global) break;
         from = end;  // a match is never empty
@@ -92,7 +111,7 @@ std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
         span.start = static_cast<uint32_t>(ovector[2 * g]);
         span.end = static_cast<uint32_t>(ovector[2 * g + 1]);
       }
-      list->spans_.push_back(span);
+      list->push_span(span);
     }
     ++list->count_;
     if (!pattern.flags().global) break;

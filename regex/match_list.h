@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "regex/compiled_pattern.h"
 #include "regex/gbk_encoder.h"
+#include "regex/huge_block.h"
 #include "regex/utf16_subject.h"
 
 namespace tolvaren {
@@ -36,7 +36,8 @@ class MatchList {
   uint32_t group_count() const { return group_count_; }
   // Group `group` (0: the whole match) of match `match` (0-based). REQUIRES both in range.
   Span span(int32_t match, uint32_t group) const {
-    return spans_[static_cast<size_t>(match) * (group_count_ + 1) + group];
+    return static_cast<const Span*>(
+        spans_.data())[static_cast<size_t>(match) * (group_count_ + 1) + group];
   }
   // The UTF-16 text of a span; empty for an unset one.
   std::u16string_view text(Span span) const {
@@ -56,7 +57,14 @@ class MatchList {
   GbkEncoder encoder_;
   uint32_t group_count_ = 0;
   int32_t count_ = 0;
-  std::vector<Span> spans_;  // (group_count_ + 1) spans per match
+  void push_span(Span span);
+
+  // (group_count_ + 1) spans per match: spans_size_ of room for spans_capacity_. A block rather
+  // than a vector: room for a large page's matches is reserved at once in huge pages, never
+  // copied while it suffices, and only the part filled is ever touched.
+  HugeBlock spans_;
+  size_t spans_size_ = 0;
+  size_t spans_capacity_ = 0;
   bool stopped_by_limit_ = false;
 };
 
