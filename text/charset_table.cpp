@@ -227,6 +227,14 @@ std::optional<size_t> decode(std::string_view gbk, char16_t* out) {
       if (r == size) break;
     }
 #endif
+    // Runs of two-byte characters in a tighter loop.
+    while (size - r >= 2 && in[r] >= 0x80 && t->single[in[r]] == kAsk) {
+      const uint16_t unit = t->pair[(in[r] - 0x80) << 8 | in[r + 1]];
+      if (unit == kAsk) break;
+      out[w++] = unit;
+      r += 2;
+    }
+    if (r == size) break;
     const unsigned char b = in[r];
     if (const uint16_t unit = t->single[b]; unit != kAsk) {
       out[w++] = unit;
@@ -396,6 +404,19 @@ std::optional<size_t> utf8_to_gbk(const char* in_chars, size_t size, char* out_c
       while (r < size && in[r] < 0x80) out[w++] = in[r++];
       if (r == size) break;
     }
+    // Runs of three-byte characters (CJK text) in a tighter loop.
+    while (size - r >= 3 && (in[r] & 0xF0) == 0xE0 && (in[r + 1] & 0xC0) == 0x80 &&
+           (in[r + 2] & 0xC0) == 0x80) {
+      const uint32_t cp = (in[r] & 0x0Fu) << 12 | (in[r + 1] & 0x3Fu) << 6 | (in[r + 2] & 0x3Fu);
+      if (cp < 0x800 || is_surrogate(cp)) break;
+      const uint16_t code = t->encode[cp].load(std::memory_order_relaxed);
+      if (code < 0x100 || code >= kUnknown) break;  // the general path below takes these
+      out[w] = static_cast<unsigned char>(code >> 8);
+      out[w + 1] = static_cast<unsigned char>(code & 0xFF);
+      w += 2;
+      r += 3;
+    }
+    if (r == size) break;
     uint32_t code_point = in[r];
     size_t length = in[r] < 0x80 ? 1 : bmp_sequence(in + r, size - r, code_point);
     if (length != 0) {
