@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/hit.h"
 #include "regex/regex_matcher.h"
+#include "text/charset_table.h"
 #include "tools/probe/subcommands.h"
 
 namespace {
@@ -52,10 +54,14 @@ int tolvaren::probe::run_hits(int argc, char** argv) {
   }
   const Text site_host(argv[1]);
 
+  // The GBK tables are read from the converter while the page comes in.
+  std::thread read_tables([] { gbk_table::tables(); });
   Text page;
   {
     std::string body;
-    if (!read_all(stdin, body)) {
+    const bool read = read_all(stdin, body);
+    read_tables.join();
+    if (!read) {
       std::fputs("tolvaren-probe hits: cannot read standard input\n", stderr);
       return 1;
     }
