@@ -23,11 +23,28 @@ Text between(const Text& text, const Text& left, const Text& right) {
   return text_mid(text, after_left, found_right - after_left);
 }
 
+// between(match, kTitleStart, kTitleEnd), with the end marker looked for from the start of the
+// match first. The start marker is whole characters, so the character walk from position 1
+// meets every character start that the walk from after it meets, and the first occurrence the
+// one finds at or after that point is the one the other finds. On a whole match find_text takes
+// its vectorised path; on the short stretch after the title it would walk byte by byte.
+Text title_of(const Text& match) {
+  const position found_left = find_text(match, kTitleStart, 1, true);
+  if (found_left == kNotFound) return Text("");
+  const position after_left = found_left + text_len(kTitleStart);
+  position found_right = find_text(match, kTitleEnd, 1, true);
+  if (found_right != kNotFound && found_right < after_left) {
+    found_right = find_text(match, kTitleEnd, after_left, true);
+  }
+  if (found_right == kNotFound) return Text("");
+  return text_mid(match, after_left, found_right - after_left);
+}
+
 }  // namespace
 
 HitRow cut_hit(const Text& match, const Text& site_host) {
   HitRow row;
-  row.title = between(match, kTitleStart, kTitleEnd);
+  row.title = title_of(match);
   const Text link = between(match, kLinkStart, kLinkEnd);
   if (!link.empty()) row.link_cell = concat_text({site_host, link});
   return row;
