@@ -214,13 +214,21 @@ std::optional<size_t> decode(std::string_view gbk, char16_t* out) {
   while (r < size) {
 #if defined(__SSE2__)
     if (t->ascii_is_identity) {
-      // Runs of ASCII widen sixteen bytes at a time.
+      // Runs of ASCII widen sixteen bytes at a time. All sixteen are stored even when a byte
+      // of 0x80 or above cuts the run short (w + 16 <= r + 16 stays inside `out`); the units
+      // past the run are written again.
       const __m128i zero = _mm_setzero_si128();
       while (size - r >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + r));
-        if (_mm_movemask_epi8(bytes) != 0) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + w + 8), _mm_unpackhi_epi8(bytes, zero));
+        const int high = _mm_movemask_epi8(bytes);
+        if (high != 0) {
+          const size_t ascii = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+          r += ascii;
+          w += ascii;
+          break;
+        }
         r += 16;
         w += 16;
       }
