@@ -1,6 +1,8 @@
 // Cutting hits out of a search-results page.
 #include "app/hit.h"
 
+#include <string_view>
+
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -12,15 +14,17 @@ const Text kLinkEnd("\" target");
 const Text kTitleStart("\xB1\xEA\xCC\xE2\xA3\xBA");  // 标题：
 const Text kTitleEnd("&#xD");
 
-// text_between(text, left, right) with its defaults, for markers without the quote
-// placeholder: the same searches, without rewriting the markers for every hit.
-Text between(const Text& text, const Text& left, const Text& right) {
+// The bytes text_between(text, left, right) gives with its defaults, for markers without the
+// quote placeholder, as a view into `text`: the same searches, without rewriting the markers or
+// copying the piece for every hit.
+std::string_view between(const Text& text, const Text& left, const Text& right) {
   const position found_left = find_text(text, left, 1, true);
-  if (found_left == kNotFound) return Text("");
+  if (found_left == kNotFound) return {};
   const position after_left = found_left + text_len(left);
   const position found_right = find_text(text, right, after_left, true);
-  if (found_right == kNotFound) return Text("");
-  return text_mid(text, after_left, found_right - after_left);
+  if (found_right == kNotFound || found_right <= after_left) return {};
+  return text.view().substr(static_cast<size_t>(after_left) - 1,
+                            static_cast<size_t>(found_right - after_left));
 }
 
 // between(match, kTitleStart, kTitleEnd), with the end marker looked for from the start of the
@@ -45,7 +49,7 @@ Text title_of(const Text& match) {
 HitRow cut_hit(const Text& match, const Text& site_host) {
   HitRow row;
   row.title = title_of(match);
-  const Text link = between(match, kLinkStart, kLinkEnd);
+  const std::string_view link = between(match, kLinkStart, kLinkEnd);
   if (!link.empty()) row.link_cell = concat_text({site_host, link});
   return row;
 }
