@@ -20,14 +20,18 @@
 namespace {
 
 // Reserves `size` bytes for `data`, backed by huge pages where the kernel allows: faulting in a
-// page of tens of MiB 4 KiB at a time costs more than reading it.
+// page of tens of MiB 4 KiB at a time costs more than reading it. A large reservation reaches
+// one huge page further, untouched, so that the huge page holding the last bytes lies inside
+// the mapping too.
 void reserve_hinting_huge_pages(std::string& data, size_t size) {
-  data.reserve(size);
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const size_t room = size >= kHugePage ? size + kHugePage : size;
+  data.reserve(room);
 #ifdef MADV_HUGEPAGE
   constexpr uintptr_t kPage = 4096;
   const auto first = reinterpret_cast<uintptr_t>(data.data());
   const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (first + size) & ~(kPage - 1);
+  const uintptr_t end = (first + room) & ~(kPage - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
 }
