@@ -30,12 +30,7 @@ TextArray split_text(const Text& text, const Text& delimiter, std::optional<int3
 }
 
 Text concat_text(std::initializer_list<std::string_view> parts) {
-  size_t total = 0;
-  for (std::string_view part : parts) total += part.size();
-  std::string out;
-  out.reserve(total);
-  for (std::string_view part : parts) out.append(part);
-  return Text(std::move(out));
+  return Text(std::move(concat_bytes(parts).data()));
 }
 
 int32_t array_count(const TextArray& array) { return array.count(); }

@@ -31,17 +31,7 @@ DownloadSettings quick_settings() {
   return settings;
 }
 
-std::string file_content(size_t size) {
-  std::string data(size, '\0');
-  uint32_t state = 99;
-  for (char& c : data) {
-    state = state * 1103515245 + 12345;
-    c = static_cast<char>(state >> 24);
-  }
-  return data;
-}
-
-const std::string kFile = file_content(64 * 1024);
+const std::string kFile = testing::file_content(64 * 1024, 99);
 
 long peak_rss_kib() {
   rusage usage{};

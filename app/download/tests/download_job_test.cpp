@@ -14,21 +14,12 @@
 namespace tolvaren {
 namespace {
 
+using testing::file_content;
 using testing::RawHttpServer;
 using testing::RawRequest;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
-
-std::string file_content(size_t size) {
-  std::string data(size, '\0');
-  uint32_t state = 12345;
-  for (char& c : data) {
-    state = state * 1103515245 + 12345;
-    c = static_cast<char>(state >> 24);
-  }
-  return data;
-}
 
 const std::string kContent = file_content(300 * 1024);
 

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,18 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// `size` bytes of repeatable noise (a linear congruential generator from `seed`): file content
+// in which a misplaced or repeated block shows.
+inline std::string file_content(size_t size, uint32_t seed = 12345) {
+  std::string data(size, '\0');
+  uint32_t state = seed;
+  for (char& c : data) {
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>(state >> 24);
+  }
+  return data;
+}
 
 inline void write_file(const std::filesystem::path& path, const std::string& data) {
   std::ofstream(path, std::ios::binary) << data;
