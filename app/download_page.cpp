@@ -1,5 +1,8 @@
 #include "app/download_page.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "text/extract.h"
 
 namespace tolvaren {
@@ -10,7 +13,16 @@ Text download_page_path(const Text& detail_page) {
 
 Text download_address(const Text& download_page) {
   const Text link = text_between(download_page, "href=\"http://", "style=\"color");
-  return concat_text({"http://", text_before(link, "\"")});
+  const Text quoted = text_before(link, "\"");
+  // Control bytes are ASCII and never a GBK trail byte, so cutting at the first one never
+  // splits a character.
+  std::string_view address = quoted.view();
+  const auto control = std::find_if(address.begin(), address.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  address = address.substr(0, static_cast<size_t>(control - address.begin()));
+  return concat_text({"http://", address});
 }
 
 }  // namespace tolvaren

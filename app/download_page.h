@@ -11,7 +11,9 @@ namespace tolvaren {
 Text download_page_path(const Text& detail_page);
 
 // "http://" followed by the text between "href=\"http://" and "style=\"color" up to its first
-// double quote; "http://" alone when a marker or the quote is missing.
+// double quote, and no further than its first control byte (below 0x20, or 0x7F): line breaks
+// and the like from the site never reach the address box or the clipboard. "http://" alone when
+// a marker or the quote is missing.
 Text download_address(const Text& download_page);
 
 }  // namespace tolvaren

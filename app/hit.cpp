@@ -1,7 +1,9 @@
 // Cutting hits out of a search-results page.
 #include "app/hit.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "text/charset.h"
 
@@ -52,6 +54,13 @@ HitRow cut_hit(const Text& match, const Text& site_host) {
   const std::string_view link = between(match, kLinkStart, kLinkEnd);
   if (!link.empty()) row.link_cell = concat_text({site_host, link});
   return row;
+}
+
+int32_t find_hits(RegexMatcher& matcher, Text page) {
+  matcher.set_match_limit(kMaxHitsPerPage);
+  matcher.execute(kHitPattern, std::move(page), /*ignore_case=*/false, /*multiline=*/true,
+                  /*global=*/true);
+  return std::min(matcher.match_count(), kMaxHitsPerPage);
 }
 
 Text results_page_text(const Bytes& body) {

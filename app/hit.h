@@ -2,6 +2,9 @@
 // result-list row cut out of one hit. The search worker and `tolvaren-probe hits` both use it.
 #pragma once
 
+#include <cstdint>
+
+#include "regex/regex_matcher.h"
 #include "text/text.h"
 
 namespace tolvaren {
@@ -9,6 +12,15 @@ namespace tolvaren {
 // A hit: "href=" and a double quote, then the shortest run up to "&#xD", within one line.
 // Run with ignore_case false, multiline true, global true.
 inline constexpr char kHitPattern[] = "href=\".*?&#xD";
+
+// The most hits a search lists of one page; the rest of the page is ignored. A real results
+// page holds tens: a page with more is hostile, and a row for each of a million hits would keep
+// the window busy for minutes and take gigabytes.
+inline constexpr int32_t kMaxHitsPerPage = 50'000;
+
+// Runs the hit pattern over `page` in `matcher`, which keeps no more than the first
+// kMaxHitsPerPage matches, and returns how many it kept: the number of hits to list.
+int32_t find_hits(RegexMatcher& matcher, Text page);
 
 // One row of the result list.
 struct HitRow {

@@ -1,5 +1,6 @@
 // The resolve worker: under g_lock, fetch a hit's detail page and then the download page it
 // points to; outside the lock, write the download address into the address box.
+#include "app/detail_page_url.h"
 #include "app/download_page.h"
 #include "app/page_fetch.h"
 #include "app/shared_state.h"
@@ -31,8 +32,13 @@ void resolve_worker(MainView& view, const Text& link) {
   const LockHandle lock = g_lock.load();
   view.enter_lock(lock);
 
+  // The request goes to the site whatever the link says; a link that is not a path on it fails
+  // as a detail page that did not come.
+  const Text detail_url = detail_page_url(link, view.site_host());
   // A stopped worker releases what it took and leaves the window alone.
-  const Text detail_page = current_worker_stopped() ? Text() : fetch_page_text(view, link);
+  const Text detail_page = current_worker_stopped() || detail_url.empty()
+                               ? Text()
+                               : fetch_page_text(view, detail_url);
   if (current_worker_stopped()) {
     view.leave_lock(lock);
     return;

@@ -1,5 +1,7 @@
 // The search worker: fetch the results page for the search box's keyword under g_lock, then
 // append one row per hit outside the lock.
+#include <utility>
+
 #include "app/hit.h"
 #include "app/page_fetch.h"
 #include "app/shared_state.h"
@@ -29,13 +31,12 @@ void search_worker(MainView& view) {
 
   view.enter_lock(lock);
   // The keyword is read only now: a search that waited for the lock uses what the box holds.
-  const Text page = current_worker_stopped() ? Text() : fetch_results_page(view, site_host);
+  Text page = current_worker_stopped() ? Text() : fetch_results_page(view, site_host);
   view.leave_lock(lock);  // the run's only release, on every path
   if (current_worker_stopped()) return;
 
-  matcher.execute(kHitPattern, page, /*ignore_case=*/false, /*multiline=*/true,
-                  /*global=*/true);
-  const int32_t hits = matcher.match_count();
+  // The first kMaxHitsPerPage hits at most; the rest of a page is ignored.
+  const int32_t hits = find_hits(matcher, std::move(page));
   if (hits <= 0) {
     view.show_message(texts::kSearchFailed);
     view.set_control_text(Control::编辑框_下载地址, texts::kNothingFound);

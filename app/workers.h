@@ -15,7 +15,8 @@ void search_worker(MainView& view);
 
 // Resolves the download address of `link` (a hit's detail page, site host plus path, no scheme)
 // through the detail page and the download page, and writes it into the address box. An empty
-// link does nothing; an empty page gives its message and the failure status.
+// link does nothing; an empty page gives its message and the failure status. Both pages are
+// asked of the site host only: a link that is not a path there counts as an empty detail page.
 void resolve_worker(MainView& view, const Text& link);
 
 }  // namespace tolvaren

@@ -42,9 +42,10 @@ constexpr size_t kFewestSpans = 64;
 
 void MatchList::push_span(Span span) {
   if (spans_size_ == spans_capacity_) {
-    const size_t capacity = spans_capacity_ == 0
-                                ? std::max(kFewestSpans, subject16_.size() / kUnitsPerFirstSpan)
-                                : 2 * spans_capacity_;
+    const size_t wanted = spans_capacity_ == 0
+                              ? std::max(kFewestSpans, subject16_.size() / kUnitsPerFirstSpan)
+                              : 2 * spans_capacity_;
+    const size_t capacity = std::max(spans_size_ + 1, std::min(wanted, max_spans_));
     HugeBlock grown(capacity * sizeof(Span));
     if (spans_size_ != 0) std::memcpy(grown.data(), spans_.data(), spans_size_ * sizeof(Span));
     spans_ = std::move(grown);
@@ -54,10 +55,14 @@ void MatchList::push_span(Span span) {
 }
 
 std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
-                                                 Utf16Subject subject16) {
+                                                 Utf16Subject subject16, int32_t max_matches) {
   auto list = std::make_shared<MatchList>();
   list->subject16_ = std::move(subject16);
   list->group_count_ = pattern.group_count();
+  const int32_t last_match = max_matches > 0 ? max_matches : INT32_MAX;
+  if (max_matches > 0) {
+    list->max_spans_ = static_cast<size_t>(max_matches) * (list->group_count_ + 1);
+  }
   const std::u16string_view subject = list->subject16_.view();
 
   // FIRST.*?SECOND over a subject known to be valid UTF-16 (the engine would reject an invalid
@@ -70,7 +75,7 @@ std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
       while (literals->find(subject, from, start, end)) {
         list->push_span(Span{static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
         ++list->count_;
-        if (!pattern.flags().global) break;
+        if (!pattern.flags().global || list->count_ == last_match) break;
         from = end;  // a match is never empty
       }
       return list;
@@ -114,7 +119,7 @@ std::shared_ptr<const MatchList> MatchList::scan(const CompiledPattern& pattern,
       list->push_span(span);
     }
     ++list->count_;
-    if (!pattern.flags().global) break;
+    if (!pattern.flags().global || list->count_ == last_match) break;
 
     const PCRE2_SIZE match_start = ovector[0];
     const PCRE2_SIZE match_end = ovector[1];

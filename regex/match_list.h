@@ -28,9 +28,9 @@ class MatchList {
   // Runs `pattern` (REQUIRES valid()) over `subject16`: every match left to right without
   // overlap when the pattern is global, else the first. After an empty match the search moves
   // on by one character. A run stopped by a limit (match, heap or JIT stack) keeps the matches
-  // found before it and ends there.
+  // found before it and ends there. A `max_matches` above 0 ends the scan at that match.
   static std::shared_ptr<const MatchList> scan(const CompiledPattern& pattern,
-                                               Utf16Subject subject16);
+                                               Utf16Subject subject16, int32_t max_matches = 0);
 
   int32_t count() const { return count_; }
   uint32_t group_count() const { return group_count_; }
@@ -57,6 +57,7 @@ class MatchList {
   GbkEncoder encoder_;
   uint32_t group_count_ = 0;
   int32_t count_ = 0;
+  size_t max_spans_ = SIZE_MAX;  // room never needed beyond the match limit
   void push_span(Span span);
 
   // (group_count_ + 1) spans per match: spans_size_ of room for spans_capacity_. A block rather

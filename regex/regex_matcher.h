@@ -37,6 +37,11 @@ class RegexMatcher {
   bool execute(const Text& pattern, Text subject, bool ignore_case = true, bool multiline = true,
                bool global = true);
 
+  // At most `max_matches` matches are kept by the executes that follow: the scan ends at that
+  // match, so a subject full of matches costs no more than that many; replace works on the kept
+  // matches. 0 or less: no limit (the default). Copies take the setting with them.
+  void set_match_limit(int32_t max_matches) { match_limit_ = max_matches; }
+
   void no_op() const {}
 
   Text pattern() const;  // the pattern of the last execute; empty before the first
@@ -69,6 +74,7 @@ class RegexMatcher {
   std::shared_ptr<const CompiledPattern> regexp_;
   std::shared_ptr<const MatchList> matches_;
   Text subject_;
+  int32_t match_limit_ = 0;
 };
 
 }  // namespace tolvaren

@@ -54,6 +54,29 @@ TEST(DownloadPage, PathAndAddressMarkers) {
   for (const Case& c : cases) EXPECT_EQ(download_address(Text(c.page)), Text(c.address)) << c.page;
 }
 
+TEST(DownloadPage, TheAddressEndsAtItsFirstControlByte) {
+  struct Case {
+    std::string address;  // between "href=\"http://" and the quote
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"h/x.pdf\ntouch /tmp/PWNED\n", "http://h/x.pdf"},
+      {"h/x.pdf\r\nrm -rf ~", "http://h/x.pdf"},
+      {"h/x.pdf\tgo", "http://h/x.pdf"},
+      {"h/x.pdf\x1B[2Jgo", "http://h/x.pdf"},
+      {"h/x.pdf\x7Fgo", "http://h/x.pdf"},
+      {std::string("h/x.pdf\x01", 8), "http://h/x.pdf"},
+      {"\nh/x.pdf", "http://"},
+      // Blanks and GBK characters stay, a GBK trail byte in the ASCII range included.
+      {"h/a b \xB1\xEA\xD7\x7E.pdf", "http://h/a b \xB1\xEA\xD7\x7E.pdf"},
+      {"h/\x80\xFF~.pdf", "http://h/\x80\xFF~.pdf"},
+  };
+  for (const Case& c : cases) {
+    const std::string page = "<a href=\"http://" + c.address + "\" style=\"color:red\">";
+    EXPECT_EQ(download_address(Text(page)), Text(c.shown)) << c.address;
+  }
+}
+
 using ResolveHandler = ResolveWorker;
 
 TEST_F(ResolveHandler, NoRowOrAnEmptyLinkGivesTheMessageAndNoWorker) {
@@ -114,6 +137,37 @@ TEST_F(ResolveWorker, EmptyPagesFailWhileTheLockIsHeld) {
     EXPECT_EQ(site_.requests().size() - requests_before, c.requests);
   }
   EXPECT_EQ(view_.enters(), run);
+}
+
+TEST_F(ResolveWorker, ALinkThatIsNotAPathOnTheSiteFailsAsAnEmptyDetailPage) {
+  const char* const links[] = {":1/d.html", "@localhost/d.html", ".localhost/d.html",
+                               "http://127.0.0.1:1/d.html"};
+  int run = 0;
+  for (const char* link : links) {
+    SCOPED_TRACE(link);
+    view_.add_row(Text("title"), Text(site_.host() + link));
+    view_.select_row(run++);
+    on_result_double_clicked(view_);
+    ASSERT_TRUE(view_.wait_for_finished_workers(run));
+    // The row keeps its text; the request it would make never leaves.
+    EXPECT_EQ(g_selected_link, Text(site_.host() + link));
+    EXPECT_EQ(view_.messages().back(), Text(texts::kDetailPageFailed));
+    EXPECT_EQ(view_.statuses().back(), Text(texts::kResolveFailed));
+  }
+  EXPECT_TRUE(site_.requests().empty());
+  EXPECT_EQ(view_.enters(), run);
+  EXPECT_EQ(view_.leaves(), run);
+}
+
+TEST_F(ResolveWorker, AFullAddressOfTheSiteIsFollowed) {
+  site_.page("/std/3.html", detail_page("down3"));
+  site_.page("/down3", download_page("files.example/3.pdf"));
+  view_.add_row(Text("title"), Text("http://" + site_.host() + "/std/3.html"));
+  view_.select_row(0);
+  on_result_double_clicked(view_);
+  ASSERT_TRUE(view_.wait_for_finished_workers(1));
+  EXPECT_EQ(site_.requests(), (std::vector<std::string>{"/std/3.html", "/down3"}));
+  EXPECT_EQ(view_.statuses().back(), Text("http://files.example/3.pdf"));
 }
 
 TEST_F(ResolveWorker, ADetailPageWithoutTheMarkerLeadsToTheSiteRoot) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "app/hit.h"
 #include "app/tests/app_fixture.h"
 #include "app/texts.h"
 #include "app/workers.h"
@@ -67,6 +69,33 @@ TEST_F(SearchWorker, EveryHitBecomesARowInPageOrder) {
       Effect::kFocus, Effect::kText, Effect::kRow, Effect::kCell, Effect::kRow, Effect::kCell,
       Effect::kRow,   Effect::kCell, Effect::kRow, Effect::kCell, Effect::kText};
   EXPECT_EQ(kinds, expected_kinds);
+}
+
+TEST_F(SearchWorker, APageWithMoreHitsThanTheCapListsTheFirstOnes) {
+  constexpr int kHitsOnPage = kMaxHitsPerPage + 10'000;
+  std::string page = "<html><body><ul>\n";
+  for (int i = 0; i < kHitsOnPage; ++i) page += hit_line("/h/" + std::to_string(i), "t");
+  site_.page(search_target("many"), page + "</ul></body></html>\n");
+  search_and_wait(Text("many"));
+
+  const auto rows = view_.rows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kMaxHitsPerPage));
+  EXPECT_EQ(rows.front().second, Text(site_.host() + "/h/0"));
+  EXPECT_EQ(rows.back().second, Text(site_.host() + "/h/" + std::to_string(kMaxHitsPerPage - 1)));
+  EXPECT_EQ(view_.statuses(),
+            (std::vector<Text>{Text(texts::kSearching), Text(texts::kSearchDone)}));
+  EXPECT_TRUE(view_.messages().empty());
+  EXPECT_EQ(view_.process_events_calls(), kMaxHitsPerPage);
+}
+
+TEST(HitCap, TheMatcherKeepsNoMoreThanTheCap) {
+  std::string page;
+  for (int i = 0; i < kMaxHitsPerPage + 5; ++i) page += "href=\"/" + std::to_string(i) + "&#xD\n";
+  RegexMatcher matcher;
+  EXPECT_EQ(find_hits(matcher, Text(page)), kMaxHitsPerPage);
+  EXPECT_EQ(matcher.match_count(), kMaxHitsPerPage);
+  EXPECT_EQ(find_hits(matcher, Text("href=\"/a&#xD href=\"/b&#xD")), 2);
+  EXPECT_EQ(find_hits(matcher, Text("no hit")), 0);
 }
 
 TEST_F(SearchWorker, TwoSearchesAppend) {

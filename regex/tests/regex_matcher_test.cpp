@@ -258,5 +258,45 @@ TEST(RegexMatcher, RunawayPatternStopsAndKeepsEarlierMatches) {
   EXPECT_EQ(all_matches(m), (std::vector<std::string>{"x", "x"}));
 }
 
+TEST(RegexMatcher, MatchLimitKeepsTheFirstMatches) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    const char* subject;
+    int32_t limit;
+    std::vector<std::string> matches;
+  };
+  const Case cases[] = {
+      {"engine", "a", "banana", 2, {"a", "a"}},
+      {"engine, limit above the matches", "a", "banana", 4, {"a", "a", "a"}},
+      {"engine, no limit", "a", "banana", 0, {"a", "a", "a"}},
+      {"engine, groups", "(n)(x)?a", "banana", 1, {"na"}},
+      {"lazy literals", "<.*?>", "<a><b><c>", 2, {"<a>", "<b>"}},
+      {"lazy literals, no limit", "<.*?>", "<a><b><c>", -1, {"<a>", "<b>", "<c>"}},
+  };
+  for (const Case& c : cases) {
+    RegexMatcher m;
+    m.set_match_limit(c.limit);
+    ASSERT_TRUE(m.execute(c.pattern, c.subject, false)) << c.name;
+    EXPECT_EQ(all_matches(m), c.matches) << c.name;
+    EXPECT_EQ(m.match_text(static_cast<int32_t>(c.matches.size()) + 1), Text("")) << c.name;
+  }
+}
+
+TEST(RegexMatcher, MatchLimitHoldsForLaterRunsAndCopies) {
+  RegexMatcher m;
+  m.set_match_limit(1);
+  ASSERT_TRUE(m.execute("n", "banana"));
+  EXPECT_EQ(m.match_count(), 1);
+  EXPECT_EQ(m.submatch_count(), 0);
+  EXPECT_EQ(m.replace("N"), Text("baNana"));  // only the kept match is replaced
+  RegexMatcher copied = m.copy();
+  ASSERT_TRUE(copied.execute("a", "banana"));
+  EXPECT_EQ(copied.match_count(), 1);
+  m.set_match_limit(0);
+  ASSERT_TRUE(m.execute("a", "banana"));
+  EXPECT_EQ(m.match_count(), 3);
+}
+
 }  // namespace
 }  // namespace tolvaren

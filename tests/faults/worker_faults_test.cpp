@@ -246,6 +246,7 @@ TEST_P(WorkerFaults, ResolveFailsAtTheDetailPageOrGoesOn) {
   if (c.endpoint == Endpoint::site) rig.site.on(kDetailTarget, c.fault(kDetailPage));
   rig.site.on(kDownloadTarget, page(kDownloadPage));
   const std::string host = c.endpoint == Endpoint::site ? rig.site.host() : dead.host(c.endpoint);
+  rig.view.set_site_host(Text(host));  // the detail page is asked of the site host only
   const Outcome o = rig.resolve(host + kDetailTarget, std::string(c.name) + " / detail page");
   expect_clean_end(o);
   switch (c.reading) {
@@ -266,15 +267,11 @@ TEST_P(WorkerFaults, ResolveFailsAtTheDetailPageOrGoesOn) {
 
 TEST_P(WorkerFaults, ResolveFailsAtTheDownloadPageOrShowsTheAddress) {
   const FaultCase& c = GetParam();
+  // Both pages lie on the site host: a dead one fails at the detail page already.
+  if (c.endpoint != Endpoint::site) GTEST_SKIP() << "covered by the detail-page test";
   Rig rig;
-  DeadPorts dead;
   rig.site.on(kDetailTarget, page(kDetailPage));
-  // The download page lies on the configured site; the detail page on the row's host.
-  if (c.endpoint == Endpoint::site) {
-    rig.site.on(kDownloadTarget, c.fault(kDownloadPage));
-  } else {
-    rig.view.set_site_host(Text(dead.host(c.endpoint)));
-  }
+  rig.site.on(kDownloadTarget, c.fault(kDownloadPage));
   const Outcome o =
       rig.resolve(rig.site.host() + kDetailTarget, std::string(c.name) + " / download page");
   expect_clean_end(o);

@@ -1,7 +1,7 @@
 // tolvaren-probe hits --site HOST: the rows a search makes of a results page.
 //
 // Reads the page body as the site sends it (UTF-8) from standard input, scrapes it exactly as the
-// search worker does, and writes one line per hit: the title, a tab, the link cell, a line
+// search worker does (the first kMaxHitsPerPage hits at most), and writes one line per hit: the title, a tab, the link cell, a line
 // feed, all in GBK.
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -73,14 +73,13 @@ int tolvaren::probe::run_hits(int argc, char** argv) {
   }
 
   RegexMatcher matcher;
-  matcher.execute(Text(kHitPattern), std::move(page), false, true, true);
+  const int32_t count = find_hits(matcher, std::move(page));  // as the search worker lists them
 
   // Rows gather in a block that goes out 64 KiB at a time.
   constexpr size_t kBlock = size_t{1} << 16;
   std::string block;
   block.reserve(2 * kBlock);
   bool written = true;
-  const int32_t count = matcher.match_count();
   for (int32_t i = 1; i <= count; ++i) {
     const HitRow row = cut_hit(matcher.match_text(i), site_host);
     block += row.title.view();
