@@ -24,7 +24,9 @@ bool RegexMatcher::execute(const Text& pattern, Text subject, bool ignore_case, 
   regexp_ = std::make_shared<const CompiledPattern>(pattern,
                                                     RegexFlags{ignore_case, multiline, global});
   matches_.reset();
-  if (regexp_->valid()) matches_ = MatchList::scan(*regexp_, Utf16Subject::decode(subject), match_limit_);
+  if (regexp_->valid()) {
+    matches_ = MatchList::scan(*regexp_, Utf16Subject::decode(subject), match_limit_);
+  }
   subject_ = std::move(subject);
   return matches_ != nullptr;
 }

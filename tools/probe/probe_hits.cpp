@@ -1,8 +1,8 @@
 // tolvaren-probe hits --site HOST: the rows a search makes of a results page.
 //
 // Reads the page body as the site sends it (UTF-8) from standard input, scrapes it exactly as the
-// search worker does (the first kMaxHitsPerPage hits at most), and writes one line per hit: the title, a tab, the link cell, a line
-// feed, all in GBK.
+// search worker does (the first kMaxHitsPerPage hits at most), and writes one line per hit: the
+// title, a tab, the link cell, a line feed, all in GBK.
 #include <sys/mman.h>
 #include <sys/stat.h>
 
