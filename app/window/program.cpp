@@ -14,6 +14,7 @@
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/qt_main_view.h"
+#include "app/window/qt_translations.h"
 #include "app/window/ui_font.h"
 #include "text/charset.h"
 
@@ -46,6 +47,7 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvaren.Tolvaren"));
   set_fatal_reporter(&report_fatal_in_box);
+  const QtTranslations qt_texts;
   warm_up.join();
   apply_cjk_ui_font();
 

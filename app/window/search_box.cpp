@@ -31,20 +31,32 @@ int virtual_key_code(int qt_key) {
 
 SearchBox::SearchBox(QWidget* parent) : QLineEdit(parent) { setAlignment(Qt::AlignCenter); }
 
+// The edit's own context menu takes the focus only for a moment and gives it back when it
+// closes; the box stays in use, so neither change counts.
 void SearchBox::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  emit focus_gained();
+  if (event->reason() != Qt::PopupFocusReason) emit focus_gained();
 }
 
 void SearchBox::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  // The edit's own context menu takes the focus only for a moment; the box is still in use.
-  if (event->reason() != Qt::PopupFocusReason) emit focus_lost();
+  if (event->reason() == Qt::PopupFocusReason) return;
+  pressed_keys_.clear();  // their releases go to another widget
+  emit focus_lost();
+}
+
+void SearchBox::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) pressed_keys_.insert(event->key());
+  QLineEdit::keyPressEvent(event);
 }
 
 void SearchBox::keyReleaseEvent(QKeyEvent* event) {
   QLineEdit::keyReleaseEvent(event);
-  if (!event->isAutoRepeat()) emit key_released(virtual_key_code(event->key()));
+  if (event->isAutoRepeat()) return;
+  // A key pressed elsewhere (the Enter that closed a message box) is released here when the
+  // focus came back meanwhile; only a key pressed in this box is the user's action here.
+  if (!pressed_keys_.remove(event->key())) return;
+  emit key_released(virtual_key_code(event->key()));
 }
 
 }  // namespace tolvaren

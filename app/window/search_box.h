@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QSet>
 
 namespace tolvaren {
 
@@ -15,13 +16,19 @@ class SearchBox : public QLineEdit {
   void focus_gained();
   void focus_lost();
   // The released key as a virtual-key code: 13 for Return and Enter, the ASCII code of letters
-  // (upper case), digits and a few control keys, 0 for everything else.
+  // (upper case), digits and a few control keys, 0 for everything else. Only for a key whose
+  // press reached this box too: the release of an Enter that dismissed a message box is not a
+  // search.
   void key_released(int key_code);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  QSet<int> pressed_keys_;  // keys pressed in this box and not yet released
 };
 
 }  // namespace tolvaren

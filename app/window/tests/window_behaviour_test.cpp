@@ -1,6 +1,7 @@
 // The window's own behaviour with the real handlers: the search box's placeholder, Esc, the
 // empty-keyword message and the message box's look.
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -84,6 +85,48 @@ TEST_F(BehaviourTest, EnterInAnEmptySearchBoxShowsTheSameMessage) {
   dismiss_next_message_box(&message);
   QTest::keyClick(window().search_box(), Qt::Key_Return);
   EXPECT_EQ(message, QStringLiteral("你要搜啥？输入搜索内容后再点我！！！"));
+}
+
+// Enter dismisses the message box on its press; its release then reaches the search box, which
+// got the focus back. That release is no new search, or the box would come back for ever.
+TEST_F(BehaviourTest, EnterThatDismissesAMessageBoxDoesNotSearchAgain) {
+  click_search_box();
+  QTimer::singleShot(50, [] {
+    QMessageBox* box = wait_for_message_box();
+    ASSERT_NE(box, nullptr);
+    QTest::keyPress(box, Qt::Key_Return);
+  });
+  QTest::keyClick(window().search_box(), Qt::Key_Return);  // the first message, dismissed
+  EXPECT_TRUE(open_message_boxes().isEmpty());
+
+  QStringList again;
+  QTimer::singleShot(100, [&again] {
+    for (QMessageBox* box : open_message_boxes()) {
+      again << box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  QTest::keyRelease(window().search_box(), Qt::Key_Return);
+  QTest::qWait(150);
+  EXPECT_TRUE(again.isEmpty()) << again.join(u'|').toStdString();
+
+  // A whole Enter in the box still searches.
+  QString message;
+  dismiss_next_message_box(&message);
+  QTest::keyClick(window().search_box(), Qt::Key_Return);
+  EXPECT_EQ(message, QStringLiteral("你要搜啥？输入搜索内容后再点我！！！"));
+}
+
+// The box's own context menu takes the focus and gives it back: a typed text equal to the
+// placeholder stays, as it does while the box keeps the focus.
+TEST_F(BehaviourTest, ContextMenuOfTheSearchBoxKeepsATypedPlaceholder) {
+  click_search_box();
+  type_text(window().search_box(), QStringLiteral("输入规范名字"));
+  QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(window().search_box(), &out);
+  QFocusEvent in(QEvent::FocusIn, Qt::PopupFocusReason);
+  QApplication::sendEvent(window().search_box(), &in);
+  EXPECT_EQ(search_text(), gbk("输入规范名字"));
 }
 
 TEST_F(BehaviourTest, MessageBoxOnTheGuiThreadIsModalWithCaptionTextAndOneOk) {
