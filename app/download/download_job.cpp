@@ -334,10 +334,14 @@ DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
   if (reply_header_bytes_ > kMaxReplyHeaderBytes) return failure(DownloadFailure::unexpected_reply);
   if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     // libcurl says this for an address of another scheme (also after a redirect) and for a reply
-    // that is not HTTP at all; the address it failed on tells which.
+    // that is not HTTP at all; the address it failed on tells which. A redirect to an address it
+    // cannot even take apart ("data:", "javascript:") leaves the http address in place, with the
+    // redirect status as the last one.
     const char* failed_on = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &failed_on);
-    if (failed_on != nullptr && is_http_address(failed_on)) {
+    const long status = response_status(easy);
+    const bool refused_redirect = status >= 300 && status < 400;
+    if (failed_on != nullptr && is_http_address(failed_on) && !refused_redirect) {
       return failure(DownloadFailure::unexpected_reply);
     }
   }
