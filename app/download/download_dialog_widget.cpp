@@ -184,8 +184,9 @@ void DownloadDialog::show_download_result(const DownloadResult& result) {
   if (result.error.failure == DownloadFailure::cancelled) return;
   if (!result.error.ok()) {
     QString reason = from_utf8(describe_download_error(result.error));
-    // Only a .part that is still there (its folder may have gone meanwhile) can be resumed.
-    if (result.part_kept && result.bytes > 0) {
+    // Only a .part that is still there (its folder may have gone meanwhile) and whose version
+    // the server can confirm is resumed.
+    if (result.resumable && result.bytes > 0) {
       reason += QStringLiteral("\n已下载的 ") + from_utf8(format_bytes(result.bytes)) +
                 QStringLiteral(" 已保留，重试时将接着下载。");
     }

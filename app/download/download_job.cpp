@@ -539,7 +539,7 @@ DownloadResult DownloadJob::download(const std::filesystem::path& target, bool r
     // Nothing to resume: leave no empty .part behind.
     file.discard();
   } else {
-    result.part_kept = file.still_in_place();
+    result.resumable = !resume.validator.empty() && file.still_in_place();
   }
   result.error = error;
   return result;

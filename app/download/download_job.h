@@ -1,7 +1,7 @@
 // One download, run on the caller's thread with libcurl: first a look at the reply headers (the
-// name the server suggests, the size), then the transfer into "NAME.part", which resumes an
-// existing .part with a Range request, retries a dropped connection with a growing pause and is
-// renamed to NAME when complete. Only http and https, also after redirects; TLS is verified.
+// name the server suggests, the size), then the transfer into "NAME.part", which resumes its own
+// .part with a Range request while the server confirms the same file (If-Range), retries a
+// dropped connection with a growing pause and is renamed to NAME when complete. Only http and https, also after redirects; TLS is verified.
 // cancel() may be called from any thread and stops a running step at once. No Qt.
 #pragma once
 
@@ -49,7 +49,9 @@ struct DownloadResult {
   DownloadError error;
   std::filesystem::path saved_as;  // on success: the final file
   int64_t bytes = 0;               // bytes in the file (or in the .part on failure)
-  bool part_kept = false;          // on failure: the .part with `bytes` is still there to resume
+  // On failure: the .part with `bytes` is still in its place and has a validator, so that a later
+  // download of the same address resumes it (without one it starts from zero).
+  bool resumable = false;
 };
 
 using ProgressCallback = std::function<void(const DownloadProgress&)>;

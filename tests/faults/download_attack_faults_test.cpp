@@ -183,7 +183,7 @@ TEST(DownloadAttacks, AResumeNeverSplicesTwoVersionsOfTheFile) {
     no_retry.max_retries = 0;
     const DownloadResult cut = download(server.url("/f.bin"), folder / "f.bin", false, no_retry);
     ASSERT_EQ(cut.error.failure, DownloadFailure::connection_lost) << c.name;
-    ASSERT_TRUE(cut.part_kept) << c.name;
+    ASSERT_TRUE(cut.resumable) << c.name;
     ASSERT_EQ(cut.bytes, 50000) << c.name;
 
     const DownloadResult result = download(server.url("/f.bin"), folder / "f.bin");
@@ -210,6 +210,35 @@ TEST(DownloadAttacks, AnUnchangedFileResumesWhereItWasCutOff) {
   ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
   EXPECT_TRUE(read_file(folder / "f.bin") == kVersionA);
   EXPECT_EQ(starts, (std::vector<int64_t>{-1, 50000}));
+}
+
+// Without ETag or Last-Modified nothing can tell the versions apart: a .part left by an earlier
+// download starts again from zero.
+TEST(DownloadAttacks, APartWithoutValidatorIsNotResumedByALaterDownload) {
+  std::vector<int64_t> starts;
+  RawHttpServer server([&](const RawRequest& request, int fd) {
+    starts.push_back(range_start(request));
+    const std::string& content = starts.size() == 1 ? kVersionA : kVersionB;
+    const std::string length = "Content-Length: " + std::to_string(content.size()) + "\r\n";
+    if (starts.size() == 1) return (void)RawHttpServer::send_all(fd, head("200 OK", length) + content.substr(0, 50000));
+    const int64_t start = std::max<int64_t>(range_start(request), 0);
+    RawHttpServer::send_all(fd, head("206 Partial Content",
+                                     "Content-Length: " + std::to_string(content.size() - start) +
+                                         "\r\nContent-Range: bytes " + std::to_string(start) + "-" +
+                                         std::to_string(content.size() - 1) + "/" + std::to_string(content.size()) +
+                                         "\r\n") +
+                                    content.substr(static_cast<size_t>(start)));
+  });
+  TempFolder folder;
+  DownloadSettings no_retry = quick_settings();
+  no_retry.max_retries = 0;
+  const DownloadResult cut = download(server.url("/f.bin"), folder / "f.bin", false, no_retry);
+  ASSERT_EQ(cut.bytes, 50000);
+  EXPECT_FALSE(cut.resumable);
+  const DownloadResult result = download(server.url("/f.bin"), folder / "f.bin");
+  ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
+  EXPECT_TRUE(read_file(folder / "f.bin") == kVersionB);
+  EXPECT_EQ(starts, (std::vector<int64_t>{-1, -1}));
 }
 
 // Two addresses whose files both fall back to the name "download".
@@ -360,8 +389,10 @@ TEST(DownloadAttacks, APartWhoseFolderWasRemovedIsNotReportedAsKept) {
   fs::create_directory(folder);
   std::atomic<bool> removed{false};
   RawHttpServer server([&](const RawRequest&, int fd) {
-    RawHttpServer::send_all(fd, head("200 OK", "Content-Length: " + std::to_string(kVersionA.size()) + "\r\n") +
-                                    kVersionA.substr(0, 1000));
+    serve_cut_off(fd, kVersionA, "ETag: \"A\"", 1000);
+    // Once the bytes are on disk, the folder goes.
+    std::error_code error;
+    for (int i = 0; i < 500 && fs::file_size(folder / "f.bin.part", error) < 1000; ++i) std::this_thread::sleep_for(5ms);
     fs::remove_all(folder);
     removed = true;
   });
@@ -370,7 +401,7 @@ TEST(DownloadAttacks, APartWhoseFolderWasRemovedIsNotReportedAsKept) {
   const DownloadResult result = download(server.url("/f.bin"), folder / "f.bin", false, no_retry);
   ASSERT_TRUE(removed);
   EXPECT_EQ(result.error.failure, DownloadFailure::connection_lost);
-  EXPECT_FALSE(result.part_kept);
+  EXPECT_FALSE(result.resumable);
   EXPECT_FALSE(fs::exists(folder));
 }
 

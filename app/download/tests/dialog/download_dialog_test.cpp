@@ -202,7 +202,8 @@ TEST_F(DownloadDialogTest, AfterItsFolderIsRemovedThePartIsNotSaidToBeKept) {
       RawHttpServer::send_all(fd, reply_head("404 Not Found", "Content-Length: 0\r\n"));
       return;
     }
-    RawHttpServer::send_all(fd, reply_head("200 OK", "Content-Length: " + std::to_string(kContent.size()) + "\r\n") +
+    RawHttpServer::send_all(fd, reply_head("200 OK", "Content-Length: " + std::to_string(kContent.size()) +
+                                                         "\r\nETag: \"v1\"\r\n") +
                                     kContent.substr(0, 4096));
     while (!removed && !server.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
