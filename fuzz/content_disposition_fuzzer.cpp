@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+#include <string_view>
 
 #include "app/download/content_disposition.h"
 #include "app/download/file_name.h"
@@ -42,10 +43,14 @@ std::string quoted(const std::string& bytes) {
 
 void check_safe(const std::string& name) {
   FUZZ_CHECK(!name.empty());
-  FUZZ_CHECK(name.size() <= 255);
+  FUZZ_CHECK(name.size() + std::string_view(" (9999).part.meta").size() <= 255);
   FUZZ_CHECK(is_valid_utf8(name));
   FUZZ_CHECK(name != "." && name != "..");
-  FUZZ_CHECK(name.front() != '.' && name.front() != ' ');
+  FUZZ_CHECK(name.front() != '.' && name.front() != ' ' && name.front() != '~');
+  // Direction overrides and isolates, zero-width characters, the byte-order mark, private use.
+  for (const std::string_view hidden : {"\u202E", "\u202A", "\u2066", "\u200B", "\u200F", "\uFEFF", "\uE000"}) {
+    FUZZ_CHECK(name.find(hidden) == std::string::npos);
+  }
   for (const char c : name) {
     FUZZ_CHECK(c != '/' && c != '\\' && c != '\0');
     FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);

@@ -6,7 +6,8 @@
 // suggested name preselected in the name field, so Enter accepts it. An existing file of that
 // name is never overwritten silently: the user chooses Replace, Keep both ("name (1).ext") or
 // Cancel. The file arrives as "NAME.part" and is renamed when complete; a failed or cancelled
-// download keeps the .part, and the next download to the same name resumes it.
+// download keeps the .part, and the next download of the same address to the same name resumes
+// it while the server still has the same file.
 #pragma once
 
 #include "text/text.h"

@@ -125,7 +125,9 @@ void DownloadDialog::show_probe_result(const ProbeResult& probe) {
 
 void DownloadDialog::ask_where_to_save(const ProbeResult& probe) {
   const QString folder = downloads_folder();
-  // Offer a free name, so that accepting the suggestion never overwrites anything.
+  // Offer a free name, so that accepting the suggestion never overwrites anything. The server's
+  // name never starts with "~" (the dialog would read "~news" as a user's home folder), and it
+  // is given as a path in the folder, so that nothing of it is read as another place.
   const std::string name = free_file_name_in(to_path(folder), probe.suggested_name);
   status_->setText(QStringLiteral("请选择保存位置..."));
   auto* chooser = new QFileDialog(this, QStringLiteral("保存文件"), folder);
@@ -133,7 +135,7 @@ void DownloadDialog::ask_where_to_save(const ProbeResult& probe) {
   chooser->setOption(QFileDialog::DontUseNativeDialog);
   chooser->setAcceptMode(QFileDialog::AcceptSave);
   chooser->setFileMode(QFileDialog::AnyFile);
-  chooser->selectFile(from_utf8(name));
+  chooser->selectFile(QDir(folder).filePath(from_utf8(name)));
   const int64_t size = probe.size;
   connect(chooser, &QFileDialog::fileSelected, this, [this, size](const QString& path) {
     // QFileDialog has asked before it lets an existing file be chosen.
@@ -182,7 +184,9 @@ void DownloadDialog::show_download_result(const DownloadResult& result) {
   if (result.error.failure == DownloadFailure::cancelled) return;
   if (!result.error.ok()) {
     QString reason = from_utf8(describe_download_error(result.error));
-    if (result.bytes > 0) {
+    // Only a .part that is still there (its folder may have gone meanwhile) and whose version
+    // the server can confirm is resumed.
+    if (result.resumable && result.bytes > 0) {
       reason += QStringLiteral("\n已下载的 ") + from_utf8(format_bytes(result.bytes)) +
                 QStringLiteral(" 已保留，重试时将接着下载。");
     }

@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "app/download/content_disposition.h"
+#include "app/download/part_claim.h"
 #include "app/download/part_file.h"
+#include "app/download/part_record.h"
 #include "app/download/transfer_rate.h"
 
 namespace tolvaren {
@@ -18,6 +20,9 @@ namespace {
 
 constexpr long kReceiveBufferBytes = 512L * 1024;  // fewer, larger writes than the 16 KiB default
 constexpr int kMaxRestarts = 2;
+// Requests of one download in all, whatever progress each made: a site that sends a few bytes per
+// request must not keep a download going for ever.
+constexpr int kMaxAttempts = 20;
 constexpr auto kMaxRetryPause = std::chrono::seconds(30);
 // Reply headers beyond this (all responses of one request together) are hostile, not a file.
 constexpr int64_t kMaxReplyHeaderBytes = 256 * 1024;
@@ -116,9 +121,11 @@ int64_t parse_number(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : -1;
 }
 
-// "bytes 100-199/200" -> {100, 200}; "bytes */200" -> {-1, 200}; -1 for each part missing.
+// "bytes 100-199/200" -> {100, 199, 200}; "bytes */200" -> {-1, -1, 200}; -1 for each part
+// missing.
 struct ContentRange {
   int64_t start = -1;
+  int64_t end = -1;
   int64_t total = -1;
 };
 ContentRange parse_content_range(std::string_view value) {
@@ -130,9 +137,22 @@ ContentRange parse_content_range(std::string_view value) {
   range.total = parse_number(value.substr(slash + 1));
   const std::string_view span = value.substr(0, slash);
   const size_t dash = span.find('-');
-  if (dash != std::string_view::npos) range.start = parse_number(span.substr(0, dash));
+  if (dash != std::string_view::npos) {
+    range.start = parse_number(span.substr(0, dash));
+    range.end = parse_number(span.substr(dash + 1));
+  }
   return range;
 }
+
+// The validator of the last reply, as recorded with a .part and sent in If-Range.
+std::string validator_of_reply(CURL* easy) {
+  return reply_validator(last_reply_header(easy, "ETag"), last_reply_header(easy, "Last-Modified"));
+}
+
+struct CurlSlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
 
 int64_t content_length(CURL* easy) {
   curl_off_t length = -1;
@@ -164,16 +184,27 @@ std::filesystem::path part_file_for(const std::filesystem::path& target) {
   return part;
 }
 
+// What the requests of one download() know about the file the .part holds.
+struct DownloadJob::Resume {
+  std::string address;    // as recorded with the .part
+  std::string validator;  // of the bytes in the .part; empty when the server gave none
+  int64_t total = -1;     // the file's size as the first reply of this download gave it
+  int64_t expected_size = -1;
+};
+
 // What one transfer of download() shares with its libcurl callbacks.
 struct DownloadJob::Attempt {
   DownloadJob* job = nullptr;
   CURL* easy = nullptr;
   PartFile* file = nullptr;
+  Resume* resume = nullptr;
   int64_t total = -1;
+  int64_t limit = -1;        // the .part may not grow past this size (the end of a range reply)
   bool body_started = false;
   bool restart = false;      // the reply cannot continue the .part: empty it and ask again
   bool status_failed = false;
   DownloadError write_error;
+  DownloadError reply_error;  // the reply contradicts itself
   TransferRate* rate = nullptr;
   const ProgressCallback* on_progress = nullptr;
   std::chrono::steady_clock::time_point started;
@@ -185,20 +216,40 @@ struct DownloadJob::Attempt {
     const long status = response_status(easy);
     if (status == 206) {
       const ContentRange range = parse_content_range(last_reply_header(easy, "Content-Range"));
-      if (range.start != file->size()) {
+      if (range.start < 0 || range.end < range.start || (range.total >= 0 && range.total <= range.end)) {
+        reply_error = failure(DownloadFailure::unexpected_reply);
+        return false;
+      }
+      // Not the rest of this .part: another offset, an unknown or changed size, another version.
+      const std::string validator = validator_of_reply(easy);
+      if (range.start != file->size() || range.total < 0 ||
+          (resume->total >= 0 && range.total != resume->total) ||
+          (!resume->validator.empty() && !validator.empty() && validator != resume->validator)) {
         restart = true;
         return false;
       }
+      resume->total = range.total;
       total = range.total;
+      limit = range.end + 1;
       return true;
     }
     if (status >= 200 && status < 300) {
-      // The whole file, not the rest: start again.
+      // The whole file, not the rest: start again, and record what the .part now holds.
       if (file->size() > 0) {
         write_error = file->truncate();
         if (!write_error.ok()) return false;
       }
+      const std::string validator = validator_of_reply(easy);
+      if (validator != resume->validator) {
+        if (const int failed = write_part_record(file->path(), {resume->address, validator}); failed != 0) {
+          write_error.failure = DownloadFailure::cannot_write_file;
+          write_error.system_error = failed;
+          return false;
+        }
+        resume->validator = validator;
+      }
       total = content_length(easy);
+      resume->total = total;
       return true;
     }
     status_failed = true;
@@ -225,6 +276,10 @@ struct DownloadJob::Attempt {
     if (!self->body_started) {
       self->body_started = true;
       if (!self->accept_reply()) return CURL_WRITEFUNC_ERROR;
+    }
+    if (self->limit >= 0 && static_cast<uint64_t>(self->file->size()) + size > static_cast<uint64_t>(self->limit)) {
+      self->reply_error = failure(DownloadFailure::unexpected_reply);
+      return CURL_WRITEFUNC_ERROR;
     }
     self->write_error = self->file->append(data, size);
     return self->write_error.ok() ? size : CURL_WRITEFUNC_ERROR;
@@ -279,10 +334,14 @@ DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
   if (reply_header_bytes_ > kMaxReplyHeaderBytes) return failure(DownloadFailure::unexpected_reply);
   if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     // libcurl says this for an address of another scheme (also after a redirect) and for a reply
-    // that is not HTTP at all; the address it failed on tells which.
+    // that is not HTTP at all; the address it failed on tells which. A redirect to an address it
+    // cannot even take apart ("data:", "javascript:") leaves the http address in place, with the
+    // redirect status as the last one.
     const char* failed_on = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &failed_on);
-    if (failed_on != nullptr && is_http_address(failed_on)) {
+    const long status = response_status(easy);
+    const bool refused_redirect = status >= 300 && status < 400;
+    if (failed_on != nullptr && is_http_address(failed_on) && !refused_redirect) {
       return failure(DownloadFailure::unexpected_reply);
     }
   }
@@ -360,7 +419,7 @@ ProbeResult DownloadJob::probe() {
   }
 }
 
-DownloadError DownloadJob::attempt_download(PartFile& file, int64_t expected_size, TransferRate& rate,
+DownloadError DownloadJob::attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
                                             const ProgressCallback& on_progress, bool& restart) {
   CurlEasy easy = new_request();
   if (!easy) return error_from_curl(CURLE_OUT_OF_MEMORY);
@@ -368,13 +427,21 @@ DownloadError DownloadJob::attempt_download(PartFile& file, int64_t expected_siz
   attempt.job = this;
   attempt.easy = easy.get();
   attempt.file = &file;
-  attempt.total = expected_size;
+  attempt.resume = &resume;
+  attempt.total = resume.total >= 0 ? resume.total : resume.expected_size;
   attempt.rate = &rate;
   attempt.on_progress = &on_progress;
   attempt.started = std::chrono::steady_clock::now();
   const int64_t offset = file.size();
   const std::string range = std::to_string(offset) + "-";
   if (offset > 0) curl_easy_setopt(easy.get(), CURLOPT_RANGE, range.c_str());
+  // The rest only of the same version, else the whole file.
+  CurlHeaderList headers;
+  if (offset > 0 && !resume.validator.empty()) {
+    headers.reset(curl_slist_append(nullptr, ("If-Range: " + resume.validator).c_str()));
+    if (!headers) return error_from_curl(CURLE_OUT_OF_MEMORY);
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  }
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Attempt::on_body);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &attempt);
   curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
@@ -385,10 +452,15 @@ DownloadError DownloadJob::attempt_download(PartFile& file, int64_t expected_siz
   const long status = response_status(easy.get());
   if (cancelled_) return failure(DownloadFailure::cancelled);
   if (status == 416 && offset > 0) {
-    // Nothing left to send from our offset: complete if the sizes agree, else start again.
+    // Nothing left to send from our offset: complete when it is the same file and the sizes
+    // agree, else start again. The same file: the server confirmed the validator (If-Range), or
+    // this download's own replies gave its size.
+    const std::string validator = validator_of_reply(easy.get());
+    const bool same_file = (!resume.validator.empty() && (validator.empty() || validator == resume.validator)) ||
+                           resume.total >= 0;
     int64_t total = parse_content_range(last_reply_header(easy.get(), "Content-Range")).total;
-    if (total < 0) total = expected_size;
-    restart = total != offset;
+    if (total < 0) total = resume.total >= 0 ? resume.total : resume.expected_size;
+    restart = !same_file || total != offset || (resume.total >= 0 && total != resume.total);
     if (!restart) attempt.report(true);
     return {};
   }
@@ -396,6 +468,7 @@ DownloadError DownloadJob::attempt_download(PartFile& file, int64_t expected_siz
     return status_error(status);
   }
   if (!attempt.write_error.ok()) return attempt.write_error;
+  if (!attempt.reply_error.ok()) return attempt.reply_error;
   if (attempt.restart) {
     restart = true;
     return {};
@@ -420,37 +493,53 @@ DownloadResult DownloadJob::download(const std::filesystem::path& target, bool r
     result.error = failure(DownloadFailure::cancelled);
     return result;
   }
-  std::optional<PartFile> file = PartFile::open(part_file_for(target), result.error);
-  if (!file) return result;
+  std::optional<ClaimedPart> part = claim_part_file(target, replace_existing, address_, result.error);
+  if (!part) return result;
+  PartFile& file = part->file;
+  Resume resume;
+  resume.address = address_;
+  resume.validator = part->validator;
+  resume.expected_size = expected_size;
+  // Bytes of an earlier download that no validator can vouch for: start from zero.
+  if (file.size() > 0 && resume.validator.empty()) {
+    result.error = file.truncate();
+    if (!result.error.ok()) return result;
+  }
+  DownloadError error;
   TransferRate rate;
   int retries = 0;
   int restarts = 0;
-  DownloadError error;
-  for (;;) {
-    const int64_t before = file->size();
+  for (int attempts = 1;; ++attempts) {
+    const int64_t before = file.size();
     bool restart = false;
-    error = attempt_download(*file, expected_size, rate, on_progress, restart);
+    error = attempt_download(file, resume, rate, on_progress, restart);
     if (restart) {
-      error = ++restarts > kMaxRestarts ? failure(DownloadFailure::unexpected_reply) : file->truncate();
-      if (error.ok()) continue;
+      resume.total = -1;
+      error = ++restarts > kMaxRestarts ? failure(DownloadFailure::unexpected_reply) : file.truncate();
+      if (!error.ok()) break;
+    } else {
+      if (error.ok() || !is_transient(error)) break;
+      // A connection that delivered something earns a fresh set of retries.
+      if (file.size() > before) retries = 0;
+      if (++retries > settings_.max_retries) break;
+    }
+    if (attempts >= kMaxAttempts) {
+      if (error.ok()) error = failure(DownloadFailure::unexpected_reply);
       break;
     }
-    if (error.ok() || !is_transient(error)) break;
-    // A connection that delivered something earns a fresh set of retries.
-    if (file->size() > before) retries = 0;
-    if (++retries > settings_.max_retries) break;
-    if (!pause_before_retry(retries)) {
+    if (!restart && !pause_before_retry(retries)) {
       error = failure(DownloadFailure::cancelled);
       break;
     }
   }
-  result.bytes = file->size();
+  result.bytes = file.size();
   if (error.ok()) {
-    error = file->finish(target, replace_existing, result.saved_as);
+    error = file.finish(part->target, part->replace_existing, result.saved_as);
   } else if (result.bytes == 0) {
     // Nothing to resume: leave no empty .part behind.
-    std::error_code ignored;
-    std::filesystem::remove(part_file_for(target), ignored);
+    file.discard();
+  } else {
+    result.resumable = !resume.validator.empty() && file.still_in_place();
   }
   result.error = error;
   return result;

@@ -1,7 +1,7 @@
 // One download, run on the caller's thread with libcurl: first a look at the reply headers (the
-// name the server suggests, the size), then the transfer into "NAME.part", which resumes an
-// existing .part with a Range request, retries a dropped connection with a growing pause and is
-// renamed to NAME when complete. Only http and https, also after redirects; TLS is verified.
+// name the server suggests, the size), then the transfer into "NAME.part", which resumes its own
+// .part with a Range request while the server confirms the same file (If-Range), retries a
+// dropped connection with a growing pause and is renamed to NAME when complete. Only http and https, also after redirects; TLS is verified.
 // cancel() may be called from any thread and stops a running step at once. No Qt.
 #pragma once
 
@@ -49,6 +49,9 @@ struct DownloadResult {
   DownloadError error;
   std::filesystem::path saved_as;  // on success: the final file
   int64_t bytes = 0;               // bytes in the file (or in the .part on failure)
+  // On failure: the .part with `bytes` is still in its place and has a validator, so that a later
+  // download of the same address resumes it (without one it starts from zero).
+  bool resumable = false;
 };
 
 using ProgressCallback = std::function<void(const DownloadProgress&)>;
@@ -74,7 +77,10 @@ class DownloadJob {
   // Downloads into part_file_for(target), resuming what it holds, and renames it to `target`
   // when complete. An existing `target` is replaced only when `replace_existing`; otherwise a
   // file that appeared there meanwhile is kept and the download gets a free "name (n)" beside
-  // it. `expected_size` (from probe) lets a 416 reply confirm a .part that is already complete.
+  // it. The .part is resumed only when its record names this address and the server confirms
+  // the validator recorded with it (If-Range); a .part that is a link, has other names or is
+  // not this address's is left alone and the download takes the free "name (n)" instead.
+  // `expected_size` (from probe) lets a 416 reply confirm a .part that is already complete.
   // On failure or cancel a non-empty .part is kept for the next attempt. `on_progress` runs on this
   // thread at most once per progress_interval, and once more at the end.
   DownloadResult download(const std::filesystem::path& target, bool replace_existing,
@@ -87,6 +93,7 @@ class DownloadJob {
 
  private:
   struct Attempt;
+  struct Resume;
   CurlEasy new_request();
   CURLcode perform(CURL* easy);
   // What a failed perform() means, from libcurl's code and what the reply was.
@@ -94,7 +101,7 @@ class DownloadJob {
   // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile.
   bool pause_before_retry(int retry);
   // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
-  DownloadError attempt_download(PartFile& file, int64_t expected_size, TransferRate& rate,
+  DownloadError attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
                                  const ProgressCallback& on_progress, bool& restart);
 
   std::string address_;

@@ -9,8 +9,8 @@ namespace tolvaren {
 
 namespace {
 
-// Room left in a 255-byte file name for " (9999)" and ".part".
-constexpr size_t kMaxNameBytes = 240;
+// Room left in a 255-byte file name for " (9999)" and ".part.meta" (the record beside a .part).
+constexpr size_t kMaxNameBytes = 255 - 7 - 10;
 constexpr size_t kMaxExtensionBytes = 16;
 
 int hex_value(char c) {
@@ -57,6 +57,34 @@ bool is_forbidden_elsewhere(char c) {
 }
 
 bool is_trimmed(char c) { return c == '.' || c == ' ' || c == '\t'; }
+
+// A leading "~" would let a file dialog read the name as a user's home folder ("~news").
+bool is_trimmed_at_start(char c) { return is_trimmed(c) || c == '~'; }
+
+// The code point of the well-formed UTF-8 sequence of `length` bytes at text[i].
+char32_t decode_utf8(std::string_view text, size_t i, size_t length) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(text[i]) & kLeadMask[length];
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return code;
+}
+
+// Characters that do not show as themselves: controls, direction overrides and isolates (which
+// can make "fdp.exe" read as "exe.pdf"), zero-width and other invisible format characters, line
+// and paragraph separators, private-use characters and noncharacters.
+bool is_hidden_character(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+  if (c == 0xAD || c == 0x61C || c == 0x180E || c == 0xFEFF) return true;
+  if (c >= 0x200B && c <= 0x200F) return true;  // zero-width space and joiners, LRM, RLM
+  if (c >= 0x2028 && c <= 0x202E) return true;  // separators, embeddings and overrides
+  if (c >= 0x2060 && c <= 0x206F) return true;  // word joiner, invisible operators, isolates
+  if (c >= 0xFFF9 && c <= 0xFFFB) return true;  // interlinear annotation
+  if (c >= 0xE0000 && c <= 0xE007F) return true;  // tags
+  if (c >= 0xE000 && c <= 0xF8FF) return true;    // private use
+  if (c >= 0xF0000) return true;                  // supplementary private use (planes 15, 16)
+  if (c >= 0xFDD0 && c <= 0xFDEF) return true;    // noncharacters
+  return (c & 0xFFFE) == 0xFFFE;                  // U+FFFE, U+FFFF of every plane
+}
 
 // Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
 std::string cut_utf8(std::string_view text, size_t limit) {
@@ -126,10 +154,7 @@ std::string sanitize_file_name(std::string_view name) {
       ++i;
       continue;
     }
-    const auto lead = static_cast<unsigned char>(name[i]);
-    const bool c0_control = length == 1 && (lead < 0x20 || lead == 0x7F);
-    const bool c1_control = length == 2 && lead == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
-    if (!c0_control && !c1_control) {
+    if (!is_hidden_character(decode_utf8(name, i, length))) {
       if (length == 1 && is_forbidden_elsewhere(name[i])) {
         clean += '_';
       } else {
@@ -139,7 +164,7 @@ std::string sanitize_file_name(std::string_view name) {
     i += length;
   }
   size_t first = 0;
-  while (first < clean.size() && is_trimmed(clean[first])) ++first;
+  while (first < clean.size() && is_trimmed_at_start(clean[first])) ++first;
   size_t last = clean.size();
   while (last > first && is_trimmed(clean[last - 1])) --last;
   clean = clean.substr(first, last - first);

@@ -26,8 +26,9 @@ std::string name_bytes_to_utf8(std::string_view bytes);
 std::string file_name_from_address(std::string_view address);
 
 // A name safe to create in a folder: path separators and the characters other systems forbid
-// (: * ? " < > |) become "_", control characters go, leading dots and spaces and trailing dots
-// and spaces go, and a long name is cut (extension kept) to leave room for " (n)" and ".part".
+// (: * ? " < > |) become "_"; control, direction-override, zero-width and private-use
+// characters go; leading dots, spaces and "~" and trailing dots and spaces go; and a long name is
+// cut (extension kept) to leave room for " (n)" and ".part.meta".
 // Gives kFallbackFileName when nothing is left. Requires UTF-8; invalid bytes become "_".
 std::string sanitize_file_name(std::string_view name);
 

@@ -1,4 +1,5 @@
-// The .part file on POSIX: open + flock, write(2) loops, renameat2 without replacing.
+// The .part file on POSIX: open without following links + flock, write(2) loops, renameat2
+// without replacing.
 #include "app/download/part_file.h"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 
 #include "app/download/file_name.h"
+#include "app/download/part_record.h"
+#include "app/download/plain_file.h"
 
 namespace tolvaren {
 
@@ -34,29 +37,30 @@ int rename_keeping_existing(const char* from, const char* to) {
 
 }  // namespace
 
-std::optional<PartFile> PartFile::open(const std::filesystem::path& path, DownloadError& error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = write_failure(errno);
-    return std::nullopt;
+PartFileOpening PartFile::open(const std::filesystem::path& path) {
+  PartFileOpening opening;
+  PlainFile plain = open_plain_file(path, O_RDWR | O_CREAT);
+  opening.created = plain.created;
+  opening.not_plain = plain.not_plain;
+  if (!plain.fd) {
+    if (!plain.not_plain) opening.error = write_failure(plain.error);
+    return opening;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int lock_error = errno;
-    ::close(fd);
-    if (lock_error == EWOULDBLOCK) {
-      error.failure = DownloadFailure::file_busy;
+  if (flock(plain.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      opening.error.failure = DownloadFailure::file_busy;
     } else {
-      error = write_failure(lock_error);
+      opening.error = write_failure(errno);
     }
-    return std::nullopt;
+    return opening;
   }
-  const off_t end = lseek(fd, 0, SEEK_END);
+  const off_t end = lseek(plain.fd.get(), 0, SEEK_END);
   if (end < 0) {
-    error = write_failure(errno);
-    ::close(fd);
-    return std::nullopt;
+    opening.error = write_failure(errno);
+    return opening;
   }
-  return PartFile(path, fd, end);
+  opening.file.emplace(PartFile(path, plain.fd.release(), end));
+  return opening;
 }
 
 PartFile::PartFile(PartFile&& other) noexcept
@@ -88,16 +92,27 @@ DownloadError PartFile::truncate() {
   return {};
 }
 
+bool PartFile::still_in_place() const {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fd_, &open_file) == 0 && ::lstat(path_.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
 DownloadError PartFile::finish(const std::filesystem::path& target, bool replace_existing,
                                std::filesystem::path& saved_as) {
+  // rename(2) moves whatever has the name now: make sure that is still this file.
+  if (!still_in_place()) return write_failure(ENOENT);
   if (replace_existing) {
     if (std::rename(path_.c_str(), target.c_str()) != 0) return write_failure(errno);
+    remove_part_record(path_);
     saved_as = target;
     return {};
   }
   std::filesystem::path destination = target;
   for (int tries = 0; tries < 100; ++tries) {
     if (rename_keeping_existing(path_.c_str(), destination.c_str()) == 0) {
+      remove_part_record(path_);
       saved_as = destination;
       return {};
     }
@@ -106,6 +121,12 @@ DownloadError PartFile::finish(const std::filesystem::path& target, bool replace
     destination = target.parent_path() / free_file_name_in(target.parent_path(), target.filename().string());
   }
   return write_failure(EEXIST);
+}
+
+void PartFile::discard() {
+  if (!still_in_place()) return;
+  ::unlink(path_.c_str());
+  remove_part_record(path_);
 }
 
 }  // namespace tolvaren

@@ -21,6 +21,8 @@ std::string format_bytes(int64_t bytes) {
 }
 
 std::string format_time_left(double seconds) {
+  // Also false for NaN; converting a larger double to an integer is undefined.
+  if (!(seconds <= kMaxTimeLeftSeconds)) return {};
   const auto total = static_cast<int64_t>(std::ceil(seconds < 0 ? 0 : seconds));
   if (total < 60) return "约 " + std::to_string(total) + " 秒";
   if (total < 3600) return "约 " + std::to_string(total / 60) + " 分 " + std::to_string(total % 60) + " 秒";
@@ -30,7 +32,7 @@ std::string format_time_left(double seconds) {
 std::string describe_amount(const DownloadProgress& progress) {
   std::string text = "已下载 " + format_bytes(progress.bytes_done);
   if (progress.total > 0) {
-    const int64_t percent = progress.bytes_done * 100 / progress.total;
+    const auto percent = static_cast<int64_t>(static_cast<double>(progress.bytes_done) * 100 / progress.total);
     text += " / " + format_bytes(progress.total) + "（" + std::to_string(percent) + "%）";
   }
   return text;
@@ -38,7 +40,9 @@ std::string describe_amount(const DownloadProgress& progress) {
 
 std::string describe_rate(const DownloadProgress& progress) {
   std::string text = "速度 " + format_bytes(static_cast<int64_t>(progress.bytes_per_second)) + "/s";
-  if (progress.seconds_left) text += "，剩余时间 " + format_time_left(*progress.seconds_left);
+  if (progress.seconds_left) {
+    if (const std::string left = format_time_left(*progress.seconds_left); !left.empty()) text += "，剩余时间 " + left;
+  }
   return text;
 }
 

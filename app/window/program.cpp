@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/download/file_size_signal.h"
 #include "app/handlers.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
@@ -32,6 +33,9 @@ void exit_routine() {
 void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& after_show) {
   // quick_exit runs only this, not the static destructors that running workers may still need.
   std::at_quick_exit(exit_routine);
+  // A download that reaches the file-size limit fails with "cannot write the file" instead of
+  // ending the program.
+  ignore_file_size_signal();
 
   // Fontconfig reads its configuration and font caches on first use, and ICU its GBK tables;
   // both are needed by the window's first texts. Loading them while the application connects to

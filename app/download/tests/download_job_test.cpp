@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/download/part_file.h"
+#include "app/download/part_record.h"
 #include "app/download/tests/raw_http_server.h"
 #include "app/download/tests/temp_folder.h"
 
@@ -145,9 +146,11 @@ TEST(Download, ResumesOrStartsAgainAsTheReplyToTheRangeRequestSays) {
   };
   for (const Case& c : cases) {
     std::vector<int64_t> starts;
+    std::vector<std::string> if_ranges;
     RawHttpServer server([&](const RawRequest& request, int fd) {
       const int64_t start = range_start(request);
       starts.push_back(start);
+      if_ranges.push_back(request.header("if-range"));
       if (start < 0 || c.reply == Reply::ignore_range) return send_whole(fd);
       if (c.reply == Reply::wrong_range_start) return send_rest_from(fd, 0);
       if (start >= size) {
@@ -159,6 +162,7 @@ TEST(Download, ResumesOrStartsAgainAsTheReplyToTheRangeRequestSays) {
     });
     TempFolder folder;
     write_file(folder / "f.bin.part", c.part);
+    ASSERT_EQ(write_part_record(folder / "f.bin.part", {server.url("/f.bin"), "\"v1\""}), 0);
     DownloadJob job(server.url("/f.bin"), quick_settings());
     const DownloadResult result = job.download(folder / "f.bin", false, size, nullptr);
     ASSERT_TRUE(result.error.ok()) << c.name << ": " << describe_download_error(result.error);
@@ -166,6 +170,8 @@ TEST(Download, ResumesOrStartsAgainAsTheReplyToTheRangeRequestSays) {
     EXPECT_EQ(server.requests(), c.expected_requests) << c.name;
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.front(), static_cast<int64_t>(c.part.size())) << c.name;
+    EXPECT_EQ(if_ranges.front(), "\"v1\"") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(folder / "f.bin.part.meta")) << c.name;
   }
 }
 
@@ -262,6 +268,7 @@ TEST(Download, ReportsErrorStatusAndEmptyFiles) {
   EXPECT_FALSE(std::filesystem::exists(folder / "b.part"));
 
   write_file(folder / "e.part", "stale");
+  ASSERT_EQ(write_part_record(folder / "e.part", {server.url("/empty"), "\"v1\""}), 0);
   const DownloadResult empty = DownloadJob(server.url("/empty"), quick_settings()).download(folder / "e", false, 0, nullptr);
   ASSERT_TRUE(empty.error.ok()) << describe_download_error(empty.error);
   EXPECT_EQ(read_file(folder / "e"), "");
@@ -285,12 +292,11 @@ TEST(Download, NeverOverwritesAFileSilently) {
 
 TEST(PartFile, ASecondWriterOfTheSameFileIsRefused) {
   TempFolder folder;
-  DownloadError error;
-  std::optional<PartFile> first = PartFile::open(folder / "x.part", error);
-  ASSERT_TRUE(first.has_value());
-  std::optional<PartFile> second = PartFile::open(folder / "x.part", error);
-  EXPECT_FALSE(second.has_value());
-  EXPECT_EQ(error.failure, DownloadFailure::file_busy);
+  PartFileOpening first = PartFile::open(folder / "x.part");
+  ASSERT_TRUE(first.file.has_value());
+  PartFileOpening second = PartFile::open(folder / "x.part");
+  EXPECT_FALSE(second.file.has_value());
+  EXPECT_EQ(second.error.failure, DownloadFailure::file_busy);
 }
 
 TEST(AddressForTransfer, EscapesWhatAnAddressCannotCarry) {

@@ -168,6 +168,56 @@ TEST_F(DownloadDialogTest, ClosingTheMainWindowCancelsEveryDownloadAndKeepsTheir
   EXPECT_GE(read_file(home_.path() / "f2.part").size(), 1024u);
 }
 
+// The save dialog reads a name that starts with "~" as a user's home folder: Enter on "~news"
+// saved to /var/spool/news.
+TEST_F(DownloadDialogTest, AServerNameStartingWithATildeStaysInTheDownloadsFolder) {
+  RawHttpServer server([](const RawRequest&, int fd) {
+    RawHttpServer::send_all(fd, reply_head("200 OK", "Content-Length: " + std::to_string(kContent.size()) +
+                                                         "\r\nContent-Disposition: attachment; filename=\"~news\"\r\n") +
+                                    kContent);
+  });
+  open_download_dialog(Text(server.url("/get?id=2")));
+  QPointer<DownloadDialog> dialog = open_dialogs().front();
+  QFileDialog* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
+  auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name_field, nullptr);
+  EXPECT_EQ(name_field->text(), QStringLiteral("news"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == name_field; }, 5000));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->saved_path().size() > 0; }, 10000));
+  EXPECT_EQ(std::filesystem::path(dialog->saved_path().toStdString()), downloads() / "news");
+  EXPECT_EQ(read_file(downloads() / "news"), kContent);
+}
+
+// The .part went with its folder: the failure must not promise to resume it.
+TEST_F(DownloadDialogTest, AfterItsFolderIsRemovedThePartIsNotSaidToBeKept) {
+  const std::filesystem::path folder = home_.path() / "gone";
+  std::filesystem::create_directories(folder);
+  std::atomic<bool> removed{false};
+  std::atomic<int> requests{0};
+  RawHttpServer server([&](const RawRequest&, int fd) {
+    if (++requests > 1) {
+      RawHttpServer::send_all(fd, reply_head("404 Not Found", "Content-Length: 0\r\n"));
+      return;
+    }
+    RawHttpServer::send_all(fd, reply_head("200 OK", "Content-Length: " + std::to_string(kContent.size()) +
+                                                         "\r\nETag: \"v1\"\r\n") +
+                                    kContent.substr(0, 4096));
+    while (!removed && !server.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  DownloadDialog dialog(server.url("/f.bin"));
+  dialog.show();
+  dialog.start_download_to(QString::fromStdString((folder / "f.bin").string()), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.progress_bar()->value() > 0; }, 10000));
+  std::filesystem::remove_all(folder);
+  removed = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.retry_button()->isVisible(); }, 20000));
+  EXPECT_TRUE(dialog.status_label()->text().contains(QStringLiteral("找不到这个文件")));
+  EXPECT_FALSE(dialog.status_label()->text().contains(QStringLiteral("已保留"))) << dialog.status_label()->text().toStdString();
+}
+
 TEST_F(DownloadDialogTest, AnEmptyAddressOpensNothing) {
   open_download_dialog(Text());
   open_download_dialog(Text(""));
