@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/download/download_dialog_widget.h"
+#include "app/download/download_dialog.h"
 #include "app/download/download_job.h"
 #include "app/download/tests/raw_http_server.h"
 

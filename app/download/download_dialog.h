@@ -1,28 +1,84 @@
-// The download dialog: asks where to save a download address, then fetches it on its own thread
-// with a progress bar and a Cancel button. It stands in for a system file-download dialog.
-//
-// Key flow: the dialog first reads the reply headers to learn the file name and size, then opens
-// a save dialog (QFileDialog, never the native one) in the user's Downloads folder with the
-// suggested name preselected in the name field, so Enter accepts it. An existing file of that
-// name is never overwritten silently: the user chooses Replace, Keep both ("name (1).ext") or
-// Cancel. The file arrives as "NAME.part" and is renamed when complete; a failed or cancelled
-// download keeps the .part, and the next download of the same address to the same name resumes
-// it while the server still has the same file.
+// DownloadDialog: the window of one download. It runs the DownloadJob steps on a thread of its
+// own and shows their progress; the GUI thread only waits for a thread when the dialog closes,
+// and cancelling makes that wait short.
 #pragma once
 
-#include "text/text.h"
+#include <QDialog>
+#include <QString>
 
-class QWidget;
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/download/download_job.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace tolvaren {
 
-// Opens a download dialog for a GBK address (the platform's OEM code page 936 as well); does
-// nothing when it cannot be converted. Returns at once; the dialog lives until it is closed.
-// Requires the GUI thread. Several dialogs may run at once.
-void open_download_dialog(const Text& address, QWidget* parent = nullptr);
+class DownloadDialog : public QDialog {
+  Q_OBJECT
 
-// Cancels every running download and keeps their .part files; the main window calls it when it
-// closes. Requires the GUI thread; returns when the download threads have stopped.
-void cancel_all_downloads();
+ public:
+  // `address` is UTF-8. The dialog does nothing until start() or start_download_to().
+  explicit DownloadDialog(std::string address, QWidget* parent = nullptr);
+  ~DownloadDialog() override;  // cancels and waits for the download thread
+
+  // Reads the reply headers, asks where to save (in the Downloads folder, with the suggested
+  // name preselected) and then downloads.
+  void start();
+  // Downloads to `path` without asking (a .part there is resumed).
+  void start_download_to(const QString& path, bool replace_existing, int64_t expected_size = -1);
+  // Cancels the running step and waits for its thread; a .part is kept. The dialog stays open.
+  void cancel_download();
+
+  bool is_running() const { return thread_.joinable() && running_; }
+  QString saved_path() const { return saved_path_; }
+  QLabel* status_label() const { return status_; }
+  QLabel* amount_label() const { return amount_; }
+  QProgressBar* progress_bar() const { return progress_; }
+  QPushButton* cancel_button() const { return cancel_; }
+  QPushButton* retry_button() const { return retry_; }
+
+ signals:
+  void save_location_asked();                   // the save dialog is open
+  void download_ended(bool saved);              // a download step finished (saved or not)
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;  // Esc and the Cancel button: cancel and close, keeping the .part
+
+ private:
+  void run_in_background(std::function<void()> step);
+  void join_thread();
+  void show_probe_result(const ProbeResult& probe);
+  void ask_where_to_save(const ProbeResult& probe);
+  void show_progress(const DownloadProgress& progress);
+  void show_download_result(const DownloadResult& result);
+  void show_failure(const QString& reason);
+  void retry();
+  void open_folder();
+
+  std::string address_;
+  std::shared_ptr<DownloadJob> job_;
+  std::thread thread_;
+  bool running_ = false;
+  QString target_path_;
+  bool replace_existing_ = false;
+  int64_t expected_size_ = -1;
+  QString saved_path_;
+
+  QLabel* status_ = nullptr;
+  QLabel* address_label_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* amount_ = nullptr;
+  QLabel* rate_ = nullptr;
+  QPushButton* open_folder_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* close_ = nullptr;
+};
 
 }  // namespace tolvaren

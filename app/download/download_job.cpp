@@ -13,6 +13,7 @@
 #include "app/download/part_file.h"
 #include "app/download/part_record.h"
 #include "app/download/transfer_rate.h"
+#include "version.h"
 
 namespace tolvaren {
 
@@ -324,7 +325,7 @@ CurlEasy DownloadJob::new_request() {
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, settings_.stall_seconds);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvaren/1.3");
+  curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvaren/" TOLVAREN_VERSION);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, count_header_bytes);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &reply_header_bytes_);
   return easy;

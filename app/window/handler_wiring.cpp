@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "app/download/download_dialog.h"
+#include "app/download/open_download_dialog.h"
 #include "app/handlers.h"
 
 namespace tolvaren {

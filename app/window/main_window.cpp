@@ -9,6 +9,7 @@
 #include "app/texts.h"
 #include "app/window/hint_label.h"
 #include "text/charset.h"
+#include "version.h"
 
 namespace tolvaren {
 namespace {
@@ -37,7 +38,7 @@ MainWindow::MainWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
-  setWindowTitle(QStringLiteral("Tolvaren V1.3"));
+  setWindowTitle(QStringLiteral("Tolvaren V" TOLVAREN_VERSION));
   setFixedSize(kClientWidth, kClientHeight);
 
   // Created in tab order.

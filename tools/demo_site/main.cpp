@@ -14,7 +14,8 @@ namespace {
 int usage(FILE* out, int status) {
   std::fputs(
       "usage: tolvaren-demo-site [--port N] [--host ADDRESS]\n"
-      "  Serves an invented standards catalogue (default 127.0.0.1:8765; port 0 picks one).\n",
+      "  Serves an invented standards catalogue (default 127.0.0.1:" TOLVAREN_DEMO_PORT
+      "; port 0 picks one).\n",
       out);
   return status;
 }
@@ -22,7 +23,7 @@ int usage(FILE* out, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = 8765;
+  int port = std::atoi(TOLVAREN_DEMO_PORT);
   std::string address = "127.0.0.1";
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;

@@ -196,14 +196,19 @@ TEST(Download, ResumesAConnectionDroppedMidBodyToAnIdenticalFile) {
 }
 
 TEST(Download, RetriesADeadConnectionWithGrowingPausesThenGivesUp) {
+  std::mutex arrivals_mutex;  // the server thread writes, the test reads while it still runs
   std::vector<std::chrono::steady_clock::time_point> arrivals;
-  RawHttpServer server([&](const RawRequest&, int) { arrivals.push_back(std::chrono::steady_clock::now()); });
+  RawHttpServer server([&](const RawRequest&, int) {
+    const std::lock_guard lock(arrivals_mutex);
+    arrivals.push_back(std::chrono::steady_clock::now());
+  });
   TempFolder folder;
   DownloadSettings settings = quick_settings();
   settings.first_retry_pause = std::chrono::milliseconds(20);
   DownloadJob job(server.url("/f.bin"), settings);
   const DownloadResult result = job.download(folder / "f.bin", false, -1, nullptr);
   EXPECT_EQ(result.error.failure, DownloadFailure::connection_lost);
+  const std::lock_guard lock(arrivals_mutex);
   ASSERT_EQ(arrivals.size(), 4u);  // the first try and three retries
   for (size_t i = 1; i < arrivals.size(); ++i) {
     EXPECT_GE(arrivals[i] - arrivals[i - 1], settings.first_retry_pause * (1 << (i - 1))) << "pause " << i;

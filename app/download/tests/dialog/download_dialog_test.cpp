@@ -1,6 +1,6 @@
 // The download dialog driven as a user would: the save dialog with its suggested name, Enter,
 // progress, Cancel, Retry, and the main window closing while downloads run.
-#include "app/download/download_dialog.h"
+#include "app/download/open_download_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/download/download_dialog_widget.h"
+#include "app/download/download_dialog.h"
 #include "app/download/tests/raw_http_server.h"
 #include "app/download/tests/temp_folder.h"
 
