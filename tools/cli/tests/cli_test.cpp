@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "app/download/download_error.h"
+#include "app/tests/test_site.h"
 #include "app/texts.h"
 #include "text/charset.h"
 #include "tools/cli/download_name.h"
@@ -285,6 +287,32 @@ TEST_F(CliTest, TheSiteComesFromTheEnvironmentOrTheConfigurationFile) {
   std::ofstream(folder_ / ".config" / "tolvaren" / "tolvaren.conf") << "site=" << site_->host()
                                                                     << "\n";
   EXPECT_EQ(run({"search", "国家"}).code, kExitOk);
+}
+
+}  // namespace
+}  // namespace tolvaren::cli::testing
+
+namespace tolvaren::cli::testing {
+namespace {
+
+// A site whose download address answers 404 and whose second detail page is missing: each
+// failure is named with the download dialog's or the window's wording, and nothing is saved.
+TEST_F(CliTest, FailuresOfTheFileServerAreNamedWithTheDialogsWording) {
+  tolvaren::testing::TestSite faulty;
+  faulty.page("/std/1.html", "<a onclick=\"window.open('down.aspx?id=1')\">x</a>");
+  faulty.page("/down.aspx?id=1", "<a href=\"http://" + faulty.host() +
+                                     "/files/gone.pdf\" style=\"color:red\">x</a>");
+  faulty.page("/std/2.html", "<p>no markers</p>");  // the download page becomes the root: 404
+  const CliResult r = run({"--site", faulty.host(), "get", "-o", folder_.string(),
+                           faulty.host() + "/std/1.html", faulty.host() + "/std/2.html"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.out, "");
+  DownloadError not_found;
+  not_found.failure = DownloadFailure::http_status;
+  not_found.http_status = 404;
+  EXPECT_NE(r.err.find(describe_download_error(not_found)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(utf8(texts::kDownloadPageFailed)), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
 }  // namespace
