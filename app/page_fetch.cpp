@@ -6,13 +6,18 @@
 namespace tolvaren {
 
 Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits) {
+  return fetch_page_body(url, limits, current_stop_flag());
+}
+
+Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits,
+                      const std::atomic<bool>* cancel) {
   WebRequestOptions options;
   options.url = url;
   options.connect_timeout = limits.connect_timeout;
   options.stall_timeout = limits.stall_timeout;
   options.stall_min_bytes = limits.stall_min_bytes;
   options.max_body = limits.max_body;
-  options.cancel = current_stop_flag();
+  options.cancel = cancel;
   return web_request(options);
 }
 

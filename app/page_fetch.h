@@ -2,6 +2,7 @@
 // and the calling worker's stop flag as cancel, so end_worker cuts a pending request short.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -25,5 +26,8 @@ struct PageFetchLimits {
 // The body of `url`; empty on any failure (a limit included), for a body over
 // limits.max_body and when the calling worker is stopped meanwhile.
 Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits = {});
+// The same with `cancel` in place of the worker's stop flag (none: nullptr).
+Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits,
+                      const std::atomic<bool>* cancel);
 
 }  // namespace tolvaren

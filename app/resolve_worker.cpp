@@ -3,18 +3,17 @@
 #include "app/detail_page_url.h"
 #include "app/download_page.h"
 #include "app/page_fetch.h"
+#include "app/resolve_steps.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
 #include "app/workers.h"
-#include "text/charset.h"
 
 namespace tolvaren {
 
 namespace {
 
 Text fetch_page_text(const MainView& view, const Text& url) {
-  const Bytes body = fetch_page_body(url, view.page_fetch_limits());
-  return to_text(convert_charset(body, "utf-8", "gbk"));
+  return tolvaren::fetch_page_text(url, view.page_fetch_limits(), current_stop_flag());
 }
 
 // A failed fetch: the message (the worker waits for it, still holding the lock), the failure
@@ -49,8 +48,7 @@ void resolve_worker(MainView& view, const Text& link) {
   }
 
   // A detail page without the markers still gives a request, for the site root.
-  const Text download_url =
-      concat_text({"http://", view.site_host(), "/", download_page_path(detail_page)});
+  const Text download_url = download_page_url(view.site_host(), detail_page);
   const Text download_page = fetch_page_text(view, download_url);
   if (current_worker_stopped()) {
     view.leave_lock(lock);

@@ -4,11 +4,11 @@
 
 #include "app/hit.h"
 #include "app/page_fetch.h"
+#include "app/search_steps.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
 #include "app/workers.h"
 #include "regex/regex_matcher.h"
-#include "text/escape.h"
 
 namespace tolvaren {
 
@@ -17,9 +17,9 @@ namespace {
 // Reads the keyword and fetches its results page; requires the caller to hold the lock.
 Text fetch_results_page(MainView& view, const Text& site_host) {
   const Text keyword = view.control_text(Control::编辑框_搜索);
-  const Text url = concat_text({"http://", site_host, "/search.aspx?searchtype=0&Keyword=",
-                                url_escape(keyword)});
-  return results_page_text(fetch_page_body(url, view.page_fetch_limits()));
+  return tolvaren::fetch_results_page(search_page_url(site_host, keyword),
+                                      view.page_fetch_limits(),
+                                      current_stop_flag());
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
-// The configured site: CMake passes TOLVAREN_SITE_HOST to this library.
+// The site: CMake passes the built-in TOLVAREN_SITE_HOST to this library; the start-up code may
+// replace it with the one chosen at run time.
+#include "app/site_host.h"
+
+#include <mutex>
+
 #include "app/main_view.h"
 
 #ifndef TOLVAREN_SITE_HOST
@@ -7,6 +12,29 @@
 
 namespace tolvaren {
 
-Text MainView::site_host() const { return Text(TOLVAREN_SITE_HOST); }
+namespace {
+
+std::mutex g_site_mutex;
+
+std::string& chosen_site() {
+  static std::string site = TOLVAREN_SITE_HOST;
+  return site;
+}
+
+}  // namespace
+
+std::string built_in_site_host() { return TOLVAREN_SITE_HOST; }
+
+void set_site_host(std::string host) {
+  std::lock_guard<std::mutex> guard(g_site_mutex);
+  chosen_site() = std::move(host);
+}
+
+std::string current_site_host() {
+  std::lock_guard<std::mutex> guard(g_site_mutex);
+  return chosen_site();
+}
+
+Text MainView::site_host() const { return Text(current_site_host()); }
 
 }  // namespace tolvaren

@@ -13,7 +13,7 @@
 #include "app/download/part_file.h"
 #include "app/download/part_record.h"
 #include "app/download/transfer_rate.h"
-#include "version.h"
+#include "build_version.h"
 
 namespace tolvaren {
 

@@ -9,7 +9,7 @@
 #include "app/texts.h"
 #include "app/window/hint_label.h"
 #include "text/charset.h"
-#include "version.h"
+#include "build_version.h"
 
 namespace tolvaren {
 namespace {

@@ -5,11 +5,16 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/download/file_size_signal.h"
 #include "app/handlers.h"
+#include "app/program_arguments.h"
 #include "app/shared_state.h"
+#include "app/site_host.h"
 #include "app/texts.h"
 #include "app/window/handler_wiring.h"
 #include "app/window/main_window.h"
@@ -31,6 +36,24 @@ void exit_routine() {
 }  // namespace
 
 void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& after_show) {
+  // The site is chosen before the window exists and before any worker can ask for it; help,
+  // version and a refused value end the program here, without a window.
+  ProgramStart start = parse_program_arguments(std::vector<std::string>(argv, argv + argc),
+                                               process_environment(), std::cout, std::cerr);
+  if (start.exit_code) {
+    std::cout.flush();
+    std::exit(*start.exit_code);
+  }
+  set_site_host(start.site);
+  // The toolkit gets what is left; it keeps pointers to these for the program's lifetime.
+  static std::vector<std::string> toolkit_arguments;
+  static std::vector<char*> toolkit_argv;
+  toolkit_arguments = std::move(start.rest);
+  for (std::string& argument : toolkit_arguments) toolkit_argv.push_back(argument.data());
+  toolkit_argv.push_back(nullptr);
+  static int toolkit_argc = 0;
+  toolkit_argc = static_cast<int>(toolkit_arguments.size());
+
   // quick_exit runs only this, not the static destructors that running workers may still need.
   std::at_quick_exit(exit_routine);
   // A download that reaches the file-size limit fails with "cannot write the file" instead of
@@ -47,7 +70,7 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
     gbk_to_utf16(texts::kPlaceholder);
   });
 
-  QApplication app(argc, argv);
+  QApplication app(toolkit_argc, toolkit_argv.data());
   QApplication::setApplicationName(QStringLiteral("tolvaren"));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvaren.Tolvaren"));
   set_fatal_reporter(&report_fatal_in_box);

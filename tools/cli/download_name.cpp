@@ -1,0 +1,39 @@
+#include "tools/cli/download_name.h"
+
+#include "app/download/file_name.h"
+
+namespace tolvaren::cli {
+
+namespace {
+
+// Longer "extensions" are parts of a name with a dot in it, not extensions.
+constexpr size_t kMaxExtensionBytes = 16;
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  text.remove_prefix(text.size() - suffix.size());
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    char a = text[i], b = suffix[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string download_file_name(const std::optional<std::string>& title,
+                               std::string_view server_name) {
+  const std::string server = sanitize_file_name(server_name);
+  if (!title || title->find_first_not_of(" \t") == std::string::npos) return server;
+  std::string extension = split_extension(server).second;
+  if (extension.size() > kMaxExtensionBytes || extension.find(' ') != std::string::npos) {
+    extension.clear();
+  }
+  std::string name = *title;
+  if (!extension.empty() && !ends_with_ignoring_case(name, extension)) name += extension;
+  return sanitize_file_name(name);
+}
+
+}  // namespace tolvaren::cli
