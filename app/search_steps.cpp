@@ -17,10 +17,8 @@ Text fetch_results_page(const Text& url, const PageFetchLimits& limits,
 
 std::vector<HitRow> cut_hits(const Text& page, const Text& site_host) {
   RegexMatcher matcher;
-  matcher.execute(kHitPattern, page, /*ignore_case=*/false, /*multiline=*/true,
-                  /*global=*/true);
   std::vector<HitRow> hits;
-  const int32_t count = matcher.match_count();
+  const int32_t count = find_hits(matcher, page);
   if (count > 0) hits.reserve(static_cast<size_t>(count));
   for (int32_t i = 1; i <= count; ++i) hits.push_back(cut_hit(matcher.match_text(i), site_host));
   return hits;

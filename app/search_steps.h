@@ -18,7 +18,7 @@ Text search_page_url(const Text& site_host, const Text& keyword);
 Text fetch_results_page(const Text& url, const PageFetchLimits& limits,
                         const std::atomic<bool>* cancel);
 
-// The rows of every hit on a results page, in page order.
+// The rows of the hits on a results page, in page order: at most kMaxHitsPerPage.
 std::vector<HitRow> cut_hits(const Text& page, const Text& site_host);
 
 }  // namespace tolvaren

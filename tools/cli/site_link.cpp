@@ -1,5 +1,8 @@
 #include "tools/cli/site_link.h"
 
+#include "app/detail_page_url.h"
+#include "text/charset.h"
+
 namespace tolvaren::cli {
 
 namespace {
@@ -9,17 +12,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -42,11 +34,10 @@ std::optional<LinkItem> parse_link_line(std::string_view line) {
 }
 
 std::optional<std::string> detail_page_address(std::string_view link, std::string_view site_host) {
-  if (starts_with_ignoring_case(link, "http://")) link.remove_prefix(7);
-  // The host must be followed by the path: "host.evil", "host@evil" or "host:1" are others.
-  if (site_host.empty() || !starts_with_ignoring_case(link, site_host)) return std::nullopt;
-  if (link.size() == site_host.size() || link[site_host.size()] != '/') return std::nullopt;
-  return "http://" + std::string(link);
+  // The window's rule: the request goes to the site host with the link's path, or nowhere.
+  const Text url = detail_page_url(utf8_to_gbk(link), Text(std::string(site_host)));
+  if (url.empty()) return std::nullopt;
+  return gbk_to_utf8(url.view());
 }
 
 }  // namespace tolvaren::cli

@@ -52,7 +52,7 @@ TEST(LinkLine, OnlyPagesOfTheSiteHaveADetailAddress) {
   const Case cases[] = {
       {"site.example:81/std/1.html", "http://site.example:81/std/1.html"},
       {"http://site.example:81/std/1.html", "http://site.example:81/std/1.html"},
-      {"HTTP://SITE.example:81/a", "http://SITE.example:81/a"},
+      {"HTTP://SITE.example:81/a", "http://site.example:81/a"},
       {"site.example:81", std::nullopt},
       {"site.example:8100/a", std::nullopt},
       {"site.example:81.evil.example/a", std::nullopt},
