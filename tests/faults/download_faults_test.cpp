@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/download/download_job.h"
-#include "app/download/tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/faults/hostile_site.h"
 #include "text/charset.h"
 
