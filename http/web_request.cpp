@@ -5,9 +5,6 @@
 // connection outlives its hop), with the caller's cancel flag and time-outs as stall policy.
 #include "http/web_request.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -22,6 +19,7 @@
 #include "http/transfer_loop.h"
 #include "http/url.h"
 #include "text/extract.h"
+#include "text/huge_pages.h"
 
 namespace tolvaren {
 
@@ -120,17 +118,6 @@ struct Transfer {
   bool reserved = false;
 };
 
-// Asks for huge pages under a large body buffer: a few hundred page faults instead of tens of
-// thousands, which is most of the cost of receiving a big body. Only advice; failure is harmless.
-void advise_huge_pages(std::string& buffer) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (buffer.capacity() < 4 * kHugePage) return;
-  const auto start = reinterpret_cast<uintptr_t>(buffer.data());
-  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (start + buffer.capacity()) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
@@ -169,8 +156,8 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
     if (announced > 0) {
       try {
         const AllocationMayFail may_fail;  // the reserve is only an optimisation
-        body.reserve(static_cast<size_t>(std::min({announced, t.body_limit, kMaxReserve})));
-        advise_huge_pages(body);
+        reserve_on_huge_pages(
+            body, static_cast<size_t>(std::min({announced, t.body_limit, kMaxReserve})));
       } catch (const std::bad_alloc&) {
         // Growing as the bytes come still works.
       }
