@@ -35,17 +35,6 @@ constexpr size_t kMaxHeaderBlock = 1024 * 1024;
 // A Content-Length is trusted for reserving memory only up to this.
 constexpr int64_t kMaxReserve = int64_t{1} << 30;
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // The user agent: the value of the caller's User-Agent line, else the default.
 Text choose_agent(const Text& request_headers) {
   if (find_text(request_headers, "User-Agent:", 1, true) == kNotFound) return Text(kDefaultAgent);

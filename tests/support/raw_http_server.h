@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -40,6 +41,24 @@ struct RawRequest {
 
 enum class Serving { one_at_a_time, concurrently };
 
+// The IPv4 socket address of `address` (dotted) and `port`.
+inline sockaddr_in socket_address(const char* address, int port = 0) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, address, &a.sin_addr);
+  return a;
+}
+
+// Binds the TCP socket `fd` to `address` at a free port and returns the port.
+inline int bind_to_free_port(int fd, const char* address = "127.0.0.1") {
+  sockaddr_in a = socket_address(address);
+  socklen_t length = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  return ntohs(a.sin_port);
+}
+
 class RawHttpServer {
  public:
   // Writes the reply to `fd`.
@@ -50,14 +69,8 @@ class RawHttpServer {
                          const char* address = "127.0.0.1")
       : handler_(std::move(handler)), serving_(serving), address_(address) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address, &a.sin_addr);
-    socklen_t length = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    port_ = bind_to_free_port(listener_, address);
     ::listen(listener_, 64);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
     acceptor_ = std::thread([this] { accept_loop(); });
   }
   ~RawHttpServer() {

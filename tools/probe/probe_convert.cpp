@@ -26,7 +26,7 @@ constexpr size_t kReadBlock = size_t{1} << 20;
 void resize_hinting_huge_pages(std::string& buffer, size_t size) {
   if (size > buffer.capacity()) {
     std::string bigger;
-    reserve_on_huge_pages(bigger, size);
+    tolvaren::reserve_on_huge_pages(bigger, size);
     bigger = buffer;
     buffer.swap(bigger);
   }

@@ -23,7 +23,7 @@ namespace {
 bool read_all(FILE* in, std::string& data) {
   struct stat info {};
   if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    reserve_on_huge_pages(data, static_cast<size_t>(info.st_size) + 1);
+    tolvaren::reserve_on_huge_pages(data, static_cast<size_t>(info.st_size) + 1);
   }
   char chunk[1 << 16];
   size_t got = 0;
