@@ -10,7 +10,7 @@
 
 namespace tolvaren {
 
-// Bigger pages count as failed fetches: no real results or detail page comes near this.
+// A bigger page is cut to this many bytes: no real results or detail page comes near it.
 inline constexpr int64_t kMaxPageBytes = int64_t{64} << 20;
 
 // How long a page fetch may wait on the site. The time-outs are those of the platform's HTTP
@@ -23,8 +23,9 @@ struct PageFetchLimits {
   int64_t max_body = kMaxPageBytes;
 };
 
-// The body of `url`; empty on any failure (a limit included), for a body over
-// limits.max_body and when the calling worker is stopped meanwhile.
+// The body of `url`. After a failure (a limit included) the bytes that arrived before it, of a
+// body over limits.max_body its first max_body bytes; empty when nothing arrived and when the
+// calling worker is stopped meanwhile.
 Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits = {});
 // The same with `cancel` in place of the worker's stop flag (none: nullptr).
 Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits,

@@ -20,7 +20,7 @@
 
 #include "app/download/download_dialog.h"
 #include "app/download/download_job.h"
-#include "app/download/tests/raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 
 namespace {
 

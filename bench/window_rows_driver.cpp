@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/handlers.h"
-#include "app/tests/test_site.h"
+#include "tests/support/test_site.h"
 #include "app/window/handler_wiring.h"
 #include "app/window/main_window.h"
 #include "app/window/qt_main_view.h"

@@ -25,6 +25,11 @@ inline Easy make_easy() {
   ensure_global_init();
   return Easy(curl_easy_init());
 }
+// An easy handle with the settings every request of the program shares: http and https only
+// (redirects included), TLS peer and host verified, no signals, a receive buffer of
+// `receive_buffer_bytes`. Null when libcurl could not make one.
+Easy make_http_easy(long receive_buffer_bytes);
+
 inline Multi make_multi() {
   ensure_global_init();
   return Multi(curl_multi_init());

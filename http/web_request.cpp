@@ -1,12 +1,9 @@
 // web_request on libcurl. The request headers are the caller's text, completed with the default
 // lines and handed to libcurl line for line; redirects are followed here, one fresh easy handle
 // per hop, so that every hop gets the same header text, its own proxy choice (plain http only)
-// and a scheme check. A multi handle drives each hop so that cancellation and stall detection
-// are looked at every few hundred milliseconds in every phase of the exchange.
+// and a scheme check. The transfer loop drives each hop on a multi handle of its own (no
+// connection outlives its hop), with the caller's cancel flag and time-outs as stall policy.
 #include "http/web_request.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,36 +14,26 @@
 
 #include "http/cookies.h"
 #include "http/curl_handles.h"
+#include "http/reply_info.h"
+#include "http/request_target.h"
+#include "http/transfer_loop.h"
 #include "http/url.h"
 #include "text/extract.h"
+#include "text/huge_pages.h"
 
 namespace tolvaren {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kDefaultAgent =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; Vemq; .NET CLR 2.0.50727; "
     ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
 constexpr int32_t kNoResponseBlanks = 5000;
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr long kReceiveBufferSize = 256 * 1024;
 // A header block beyond this is hostile; the exchange is abandoned.
 constexpr size_t kMaxHeaderBlock = 1024 * 1024;
 // A Content-Length is trusted for reserving memory only up to this.
 constexpr int64_t kMaxReserve = int64_t{1} << 30;
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
 
 // The user agent: the value of the caller's User-Agent line, else the default.
 Text choose_agent(const Text& request_headers) {
@@ -76,25 +63,6 @@ void complete_request_headers(Text& headers, const Text& url, const Text& cookie
   if (!cookies.empty()) headers = concat_text({headers, "\r\nCookie: ", cookies});
 }
 
-// Percent-encodes the bytes a request target may not hold (space, control bytes, 0x80 and
-// above); every other byte stays as it is.
-std::string encode_request_target(std::string_view target) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(target.size());
-  for (const char c : target) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 bool is_https(const Text& url) { return text_left(to_lower(url), 5) == Text("https"); }
 
 // The URL handed to libcurl: scheme, host and port as decomposed, then the object name.
@@ -122,6 +90,7 @@ struct Hop {
 // What one hop brought back.
 struct Reply {
   bool complete = false;        // the whole response arrived within every limit
+  bool cancelled = false;       // the caller's cancel ended it
   bool response_came = false;   // at least a status line arrived
   long status = 0;
   std::string headers;          // status line and header lines of the last response block
@@ -136,26 +105,11 @@ struct Transfer {
   int64_t body_limit = 0;
   bool headers_ended = false;
   bool reserved = false;
-  Clock::time_point last_activity;
-  int64_t bytes_received = 0;  // header and body bytes so far
 };
-
-// Asks for huge pages under a large body buffer: a few hundred page faults instead of tens of
-// thousands, which is most of the cost of receiving a big body. Only advice; failure is harmless.
-void advise_huge_pages(std::string& buffer) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (buffer.capacity() < 4 * kHugePage) return;
-  const auto start = reinterpret_cast<uintptr_t>(buffer.data());
-  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (start + buffer.capacity()) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
-  t.last_activity = Clock::now();
-  t.bytes_received += static_cast<int64_t>(line.size());
   // Each status line starts a new block: interim 1xx responses are dropped, and only the
   // final block is kept. Lines after the block (trailers) do not belong to it.
   if (line.substr(0, 5) == "HTTP/") {
@@ -179,21 +133,20 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
-  const size_t n = size * count;
-  t.last_activity = Clock::now();
-  t.bytes_received += static_cast<int64_t>(n);
+  size_t n = size * count;
   std::string& body = t.reply->body;
-  if (static_cast<int64_t>(body.size() + n) > t.body_limit) return 0;
+  // Beyond the limit the body keeps its first body_limit bytes and the transfer stops.
+  const bool over_limit = static_cast<int64_t>(body.size() + n) > t.body_limit;
+  if (over_limit) n = static_cast<size_t>(t.body_limit - static_cast<int64_t>(body.size()));
   if (!t.reserved) {
     // One allocation of the announced size: the body then grows without copies.
     t.reserved = true;
-    curl_off_t announced = -1;
-    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-        announced > 0) {
+    const int64_t announced = curl::content_length(t.easy);
+    if (announced > 0) {
       try {
         const AllocationMayFail may_fail;  // the reserve is only an optimisation
-        body.reserve(static_cast<size_t>(std::min({announced, t.body_limit, kMaxReserve})));
-        advise_huge_pages(body);
+        reserve_on_huge_pages(
+            body, static_cast<size_t>(std::min({announced, t.body_limit, kMaxReserve})));
       } catch (const std::bad_alloc&) {
         // Growing as the bytes come still works.
       }
@@ -204,7 +157,7 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
   } catch (const std::bad_alloc&) {
     fatal_error("out of memory while receiving a response body");
   }
-  return n;
+  return over_limit ? 0 : size * count;
 }
 
 // Adds the header text to `list` line by line, as libcurl is to send it.
@@ -239,19 +192,17 @@ bool fill_header_list(curl::HeaderList& list, const Text& header_text, bool send
 void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const Text& agent,
              int64_t body_limit, Reply& reply) {
   curl::HeaderList headers;
-  curl::Multi multi = curl::make_multi();
-  if (!multi || !fill_header_list(headers, options.request_headers, hop.send_credentials)) return;
+  curl::TransferLoop loop;
+  if (!fill_header_list(headers, options.request_headers, hop.send_credentials)) return;
 
   const std::string target = curl_url_for(hop.url);
-  Transfer transfer{easy, &reply, body_limit, false, false, Clock::now(), 0};
+  Transfer transfer{easy, &reply, body_limit, false, false};
   const bool through_proxy = options.proxy.has_value() && !is_https(hop.url);
   const std::string proxy = through_proxy ? options.proxy->bytes() : std::string();
 
   curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
   curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   // An empty proxy also keeps libcurl from taking one from the environment.
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
@@ -261,12 +212,6 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_bytes);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body_limit));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::max<int64_t>(1, options.connect_timeout.count())));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file.os_chars());
   if (hop.send_body) {
     const std::string& data = options.post_bytes.data();
@@ -277,68 +222,13 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
 
-  curl::MultiMembership membership(multi.get(), easy);
-  if (!membership.added()) return;
-
-  bool connected = false;
-  curl_off_t uploaded = 0;
-  bool finished = false;
-  // The trickle window opens at the first byte received, so a server that thinks before it
-  // answers is judged by the no-byte rule alone.
-  bool window_open = false;
-  Clock::time_point window_start;
-  int64_t window_start_bytes = 0;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-    if (running == 0) {
-      finished = true;
-      break;
-    }
-    if (options.cancel != nullptr && options.cancel->load()) break;
-
-    // The stall clock runs from the moment the connection stands; before that the connect
-    // time-out applies.
-    const Clock::time_point now = Clock::now();
-    curl_off_t connect_time = 0, upload_now = 0;
-    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &upload_now);
-    if (!connected && connect_time > 0) {
-      connected = true;
-      transfer.last_activity = now;
-    }
-    if (upload_now != uploaded) {
-      uploaded = upload_now;
-      transfer.last_activity = now;
-    }
-    if (connected && now - transfer.last_activity > options.stall_timeout) break;
-    const int64_t moved = transfer.bytes_received + uploaded;
-    if (!window_open && transfer.bytes_received > 0) {
-      window_open = true;
-      window_start = now;
-      window_start_bytes = moved;
-    } else if (window_open && now - window_start >= options.stall_timeout) {
-      if (moved - window_start_bytes < options.stall_min_bytes) break;
-      window_start = now;
-      window_start_bytes = moved;
-    }
-
-    const auto wait = std::min<std::chrono::milliseconds>(kPollInterval, options.stall_timeout);
-    if (curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
-        CURLM_OK) {
-      break;
-    }
-  }
-  if (!finished) return;
-
-  int queued = 0;
-  CURLcode result = CURLE_FAILED_INIT;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
-  }
+  const curl::StallPolicy policy{options.connect_timeout, options.stall_timeout,
+                                 options.stall_min_bytes};
+  const CURLcode result = loop.run(easy, policy, options.cancel);
+  reply.cancelled = result == CURLE_ABORTED_BY_CALLBACK;
   if (result != CURLE_OK) return;
   reply.complete = true;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+  reply.status = curl::response_status(easy);
   const char* redirect = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
     reply.redirect_url = redirect;
@@ -347,10 +237,6 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
 
 bool is_followed_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool is_http_or_https(const std::string& url) {
-  return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");
 }
 
 bool same_origin(const Text& a, const Text& b) {
@@ -377,7 +263,7 @@ void scan_response_headers(WebRequestOptions& options) {
 }  // namespace
 
 Bytes web_request(WebRequestOptions& options) {
-  curl::Easy easy = curl::make_easy();
+  curl::Easy easy = curl::make_http_easy(kReceiveBufferSize);
   if (!easy) return Bytes();
 
   const Text agent = choose_agent(options.request_headers);
@@ -390,32 +276,36 @@ Bytes web_request(WebRequestOptions& options) {
 
   Hop hop{options.url, options.method == 1 ? "POST" : "GET", send_body, true};
   Reply reply;
-  bool body_valid = false;
+  bool body_kept = false;
   for (int redirects = 0;; ++redirects) {
     if (options.cancel != nullptr && options.cancel->load()) break;
     reply = Reply();
     run_hop(easy.get(), hop, options, agent, body_limit, reply);
-    if (!reply.complete) break;
+    if (!reply.complete) {
+      // A failed read keeps what arrived before it; a cancel keeps nothing.
+      body_kept = !reply.cancelled;
+      break;
+    }
     if (options.no_redirect || !is_followed_redirect(reply.status) || reply.redirect_url.empty()) {
-      body_valid = true;
+      body_kept = true;
       break;
     }
     // Too many redirects, or one to another scheme: the redirecting response stays, its body
     // does not.
-    if (redirects == kMaxRedirects || !is_http_or_https(reply.redirect_url)) break;
+    if (redirects == kMaxRedirects || !is_http_address(reply.redirect_url)) break;
 
     Text next(reply.redirect_url);
     const bool keep_method = reply.status == 307 || reply.status == 308;
     hop = Hop{next, keep_method ? hop.verb : "GET", keep_method && hop.send_body,
               hop.send_credentials && same_origin(options.url, next)};
-    easy = curl::make_easy();
+    easy = curl::make_http_easy(kReceiveBufferSize);
     if (!easy) break;
   }
 
   options.response_headers =
       reply.response_came ? Text(std::move(reply.headers)) : blank_text(kNoResponseBlanks);
   scan_response_headers(options);
-  return body_valid ? Bytes(std::move(reply.body)) : Bytes();
+  return body_kept ? Bytes(std::move(reply.body)) : Bytes();
 }
 
 }  // namespace tolvaren

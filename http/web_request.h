@@ -34,7 +34,7 @@ struct WebRequestOptions {
   // A trickle also counts as a stall: once the first byte has come, each stall_timeout window
   // that moves fewer bytes than this ends the call. 1 leaves only the no-byte rule.
   int64_t stall_min_bytes = 1;
-  std::optional<int64_t> max_body;  // a body beyond this many bytes gives an empty body
+  std::optional<int64_t> max_body;  // a longer body is cut to its first max_body bytes
   const std::atomic<bool>* cancel = nullptr;  // when it turns true the call ends, empty body
   Text ca_file;  // PEM file of trusted certificate authorities; empty: the system's store
 };
@@ -43,9 +43,12 @@ struct WebRequestOptions {
 inline constexpr int kMaxRedirects = 10;
 
 // Performs the exchange described by `options` and returns the body of the final response.
-// Empty on any failure (no connection, time-out, cancel, body over max_body, broken transfer,
-// too many redirects or a redirect to another scheme than http/https); the caller cannot tell
-// these from an empty body. Blocks the calling thread; `options` belongs to it during the call.
+// When the transfer fails on the way (time-out, a stall or trickle, a broken or short
+// transfer, a body over max_body), the body is what arrived before the failure, for max_body
+// its first max_body bytes; often that is nothing, as when no connection came. Empty after a
+// cancel, too many redirects or a redirect to another scheme than http/https. The caller cannot
+// tell a cut-off body from a whole one. Blocks the calling thread; `options` belongs to it
+// during the call.
 Bytes web_request(WebRequestOptions& options);
 
 }  // namespace tolvaren

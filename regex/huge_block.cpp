@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <utility>
 
+#include "text/huge_pages.h"
 #include "text/text.h"
 
 namespace tolvaren {
 
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = kHugePageBytes;
 
 [[noreturn]] void out_of_memory() {
   fatal_error("out of memory while preparing a regular-expression subject");
@@ -31,10 +32,8 @@ void* map_aligned(size_t length) {
   const uintptr_t tail = aligned + length;
   const uintptr_t end = start + length + kHugePage;
   if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
-#ifdef MADV_HUGEPAGE
   // Still untouched, so the hint applies before the first fault.
-  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-#endif
+  advise_huge_pages(reinterpret_cast<void*>(aligned), length);
   return reinterpret_cast<void*>(aligned);
 }
 

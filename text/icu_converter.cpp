@@ -1,6 +1,5 @@
 // Opening ICU converters by the program's names, the "?" callback of the GBK encoder, and the
 // append loops that drive a converter into a growing buffer.
-#include <sys/mman.h>
 #include <unicode/ucnv_cb.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/huge_pages.h"
 #include "text/icu_converter.h"
 
 namespace tolvaren::icu {
@@ -44,8 +44,6 @@ void write_question_marks(const void* /*context*/, UConverterFromUnicodeArgs* ar
   }
 }
 
-constexpr size_t kHugePageThreshold = size_t{8} << 20;
-
 }  // namespace
 
 Converter open_gbk() {
@@ -80,17 +78,7 @@ bool is_gbk(const UConverter* converter) {
 
 std::string make_output_buffer(size_t size) {
   std::string buffer;
-  buffer.reserve(size);
-#ifdef MADV_HUGEPAGE
-  if (size >= kHugePageThreshold) {
-    // The reserved pages are still untouched, so the hint applies before the first fault.
-    constexpr uintptr_t kPage = 4096;
-    const auto first = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-    const uintptr_t end = (first + size) & ~(kPage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-#endif
+  reserve_on_huge_pages(buffer, size);
   buffer.resize(size);
   return buffer;
 }

@@ -1,8 +1,6 @@
-// The libcurl side of a download: request setup, a cancellable transfer loop on a multi handle,
-// the reading of status and Content-Range, and the resume/restart/retry policy.
+// The HTTP side of a download: request setup on http/'s shared handles and transfer loop, the
+// reading of status and Content-Range, and the resume/restart/retry policy.
 #include "app/download/download_job.h"
-
-#include <curl/header.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,10 +12,16 @@
 #include "app/download/part_record.h"
 #include "app/download/transfer_rate.h"
 #include "build_version.h"
+#include "http/reply_info.h"
+#include "http/request_target.h"
 
 namespace tolvaren {
 
 namespace {
+
+using curl::content_length;
+using curl::last_reply_header;
+using curl::response_status;
 
 constexpr long kReceiveBufferBytes = 512L * 1024;  // fewer, larger writes than the 16 KiB default
 constexpr int kMaxRestarts = 2;
@@ -84,36 +88,10 @@ size_t count_header_bytes(char*, size_t one, size_t count, void* context) {
   return total > kMaxReplyHeaderBytes ? 0 : one * count;
 }
 
-bool is_http_address(std::string_view address) {
-  const auto starts = [&](std::string_view scheme) {
-    if (address.size() < scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-      char c = address[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
 DownloadError status_error(long status) {
   DownloadError error = failure(DownloadFailure::http_status);
   error.http_status = status;
   return error;
-}
-
-long response_status(CURL* easy) {
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  return status;
-}
-
-// The value of a header of the last reply (after redirects); empty when absent.
-std::string last_reply_header(CURL* easy, const char* name) {
-  curl_header* header = nullptr;
-  if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK) return {};
-  return header->value;
 }
 
 int64_t parse_number(std::string_view text) {
@@ -150,34 +128,7 @@ std::string validator_of_reply(CURL* easy) {
   return reply_validator(last_reply_header(easy, "ETag"), last_reply_header(easy, "Last-Modified"));
 }
 
-struct CurlSlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlHeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
-
-int64_t content_length(CURL* easy) {
-  curl_off_t length = -1;
-  curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  return length;
-}
-
 }  // namespace
-
-std::string address_for_transfer(std::string_view utf8_address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : utf8_address) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::filesystem::path part_file_for(const std::filesystem::path& target) {
   std::filesystem::path part = target;
@@ -295,10 +246,7 @@ struct DownloadJob::Attempt {
 };
 
 DownloadJob::DownloadJob(std::string address, DownloadSettings settings)
-    : address_(address_for_transfer(address)), settings_(settings) {
-  ensure_curl_initialised();
-  multi_.reset(curl_multi_init());
-}
+    : address_(encode_request_target(address)), settings_(settings) {}
 
 void DownloadJob::cancel() {
   {
@@ -306,25 +254,16 @@ void DownloadJob::cancel() {
     cancelled_ = true;
   }
   pause_wakeup_.notify_all();
-  if (multi_) curl_multi_wakeup(multi_.get());
+  loop_.wake();
 }
 
-CurlEasy DownloadJob::new_request() {
-  CurlEasy easy(curl_easy_init());
+curl::Easy DownloadJob::new_request() {
+  curl::Easy easy = curl::make_http_easy(kReceiveBufferBytes);
   if (!easy) return easy;
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_URL, address_.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings_.max_redirects);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, settings_.connect_timeout_seconds);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, settings_.stall_seconds);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvaren/" TOLVAREN_VERSION);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, count_header_bytes);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &reply_header_bytes_);
@@ -338,11 +277,9 @@ DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
     // that is not HTTP at all; the address it failed on tells which. A redirect to an address it
     // cannot even take apart ("data:", "javascript:") leaves the http address in place, with the
     // redirect status as the last one.
-    const char* failed_on = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &failed_on);
     const long status = response_status(easy);
     const bool refused_redirect = status >= 300 && status < 400;
-    if (failed_on != nullptr && is_http_address(failed_on) && !refused_redirect) {
+    if (is_http_address(curl::effective_address(easy, {})) && !refused_redirect) {
       return failure(DownloadFailure::unexpected_reply);
     }
   }
@@ -350,20 +287,11 @@ DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
 }
 
 CURLcode DownloadJob::perform(CURL* easy) {
-  if (!multi_) return CURLE_OUT_OF_MEMORY;
   reply_header_bytes_ = 0;
-  CurlTransferSlot slot(multi_.get(), easy);
-  if (!slot.attached()) return CURLE_FAILED_INIT;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
-    }
-    if (cancelled_) return CURLE_ABORTED_BY_CALLBACK;
-    curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
-  }
+  // A stall: no byte for stall_seconds, checked from the connection on.
+  const curl::StallPolicy policy{std::chrono::seconds(settings_.connect_timeout_seconds),
+                                 std::chrono::seconds(settings_.stall_seconds), 1};
+  return loop_.run(easy, policy, &cancelled_);
 }
 
 bool DownloadJob::pause_before_retry(int retry) {
@@ -381,7 +309,7 @@ ProbeResult DownloadJob::probe() {
       result.error = failure(DownloadFailure::cancelled);
       return result;
     }
-    CurlEasy easy = new_request();
+    curl::Easy easy = new_request();
     if (!easy) {
       result.error = error_from_curl(CURLE_OUT_OF_MEMORY);
       return result;
@@ -405,10 +333,8 @@ ProbeResult DownloadJob::probe() {
       result.error = transfer_error(easy.get(), code);
     }
     if (result.error.ok()) {
-      const char* final_address = nullptr;
-      curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &final_address);
       result.suggested_name = suggested_file_name(last_reply_header(easy.get(), "Content-Disposition"),
-                                                  final_address != nullptr ? final_address : address_);
+                                                  curl::effective_address(easy.get(), address_));
       result.size = content_length(easy.get());
       return result;
     }
@@ -422,7 +348,7 @@ ProbeResult DownloadJob::probe() {
 
 DownloadError DownloadJob::attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
                                             const ProgressCallback& on_progress, bool& restart) {
-  CurlEasy easy = new_request();
+  curl::Easy easy = new_request();
   if (!easy) return error_from_curl(CURLE_OUT_OF_MEMORY);
   Attempt attempt;
   attempt.job = this;
@@ -437,10 +363,11 @@ DownloadError DownloadJob::attempt_download(PartFile& file, Resume& resume, Tran
   const std::string range = std::to_string(offset) + "-";
   if (offset > 0) curl_easy_setopt(easy.get(), CURLOPT_RANGE, range.c_str());
   // The rest only of the same version, else the whole file.
-  CurlHeaderList headers;
+  curl::HeaderList headers;
   if (offset > 0 && !resume.validator.empty()) {
-    headers.reset(curl_slist_append(nullptr, ("If-Range: " + resume.validator).c_str()));
-    if (!headers) return error_from_curl(CURLE_OUT_OF_MEMORY);
+    if (!headers.append(("If-Range: " + resume.validator).c_str())) {
+      return error_from_curl(CURLE_OUT_OF_MEMORY);
+    }
     curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
   }
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Attempt::on_body);

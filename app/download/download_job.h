@@ -1,7 +1,8 @@
-// One download, run on the caller's thread with libcurl: first a look at the reply headers (the
-// name the server suggests, the size), then the transfer into "NAME.part", which resumes its own
-// .part with a Range request while the server confirms the same file (If-Range), retries a
-// dropped connection with a growing pause and is renamed to NAME when complete. Only http and https, also after redirects; TLS is verified.
+// One download, run on the caller's thread through http/'s transfer loop: first a look at the
+// reply headers (the name the server suggests, the size), then the transfer into "NAME.part",
+// which resumes its own .part with a Range request while the server confirms the same file
+// (If-Range), retries a dropped connection with a growing pause and is renamed to NAME when
+// complete. Only http and https, also after redirects; TLS is verified.
 // cancel() may be called from any thread and stops a running step at once. No Qt.
 #pragma once
 
@@ -15,8 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "app/download/curl_handles.h"
 #include "app/download/download_error.h"
+#include "http/curl_handles.h"
+#include "http/transfer_loop.h"
 
 namespace tolvaren {
 
@@ -56,16 +58,12 @@ struct DownloadResult {
 
 using ProgressCallback = std::function<void(const DownloadProgress&)>;
 
-// "http://host/a b/文件.pdf" -> "http://host/a%20b/%E6%96%87%E4%BB%B6.pdf": non-ASCII bytes,
-// spaces and control characters percent-encoded; existing escapes kept.
-std::string address_for_transfer(std::string_view utf8_address);
-
 // The .part file that collects the bytes of `target`.
 std::filesystem::path part_file_for(const std::filesystem::path& target);
 
 class DownloadJob {
  public:
-  // `address` is UTF-8; it is made transfer-ready with address_for_transfer.
+  // `address` is UTF-8; it is made transfer-ready with encode_request_target.
   explicit DownloadJob(std::string address, DownloadSettings settings = {});
   DownloadJob(const DownloadJob&) = delete;
   DownloadJob& operator=(const DownloadJob&) = delete;
@@ -94,7 +92,7 @@ class DownloadJob {
  private:
   struct Attempt;
   struct Resume;
-  CurlEasy new_request();
+  curl::Easy new_request();
   CURLcode perform(CURL* easy);
   // What a failed perform() means, from libcurl's code and what the reply was.
   DownloadError transfer_error(CURL* easy, CURLcode code) const;
@@ -106,7 +104,7 @@ class DownloadJob {
 
   std::string address_;
   DownloadSettings settings_;
-  CurlMulti multi_;
+  curl::TransferLoop loop_;
   int64_t reply_header_bytes_ = 0;  // of the running perform(), redirects included
   std::atomic<bool> cancelled_{false};
   std::mutex pause_mutex_;

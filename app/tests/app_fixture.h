@@ -9,7 +9,7 @@
 #include "app/handlers.h"
 #include "app/shared_state.h"
 #include "app/tests/fake_view.h"
-#include "app/tests/test_site.h"
+#include "tests/support/test_site.h"
 #include "text/charset.h"
 
 namespace tolvaren::testing {

@@ -8,14 +8,15 @@
 #include <string>
 #include <thread>
 
-#include "http/tests/raw_server.h"
+#include "tests/support/raw_http_server.h"
 #include "http/web_request.h"
 
 namespace tolvaren {
 namespace {
 
-using testing_support::answer_with;
-using testing_support::RawServer;
+using testing::answer_with;
+using testing::RawHttpServer;
+using testing::RawRequest;
 
 // Runs an httplib server on 127.0.0.1 for the lifetime of the object.
 template <typename ServerType = httplib::Server>
@@ -88,7 +89,7 @@ TEST(WebRequestReply, ResponseHeadersEndAsTheBlockEndsAndStandInForAMissingLocat
   EXPECT_EQ(options.redirect_target.bytes(), "kept");
 }
 
-class Redirects : public testing::Test {
+class Redirects : public ::testing::Test {
  protected:
   void SetUp() override {
     site.server.Get("/old", [](const httplib::Request&, httplib::Response& response) {
@@ -162,7 +163,7 @@ TEST(WebRequestReply, CookieLineIsNotCarriedToAnotherHost) {
     response.set_content("other", "text/plain");
   });
   other.start();
-  RawServer first(answer_with("HTTP/1.1 302 Found\r\nLocation: " + other.url("/") +
+  RawHttpServer first(answer_with("HTTP/1.1 302 Found\r\nLocation: " + other.url("/") +
                               "\r\nContent-Length: 0\r\n\r\n"));
   WebRequestOptions options;
   options.url = first.url("/");
@@ -203,7 +204,7 @@ TEST(WebRequestReply, SetCookieLinesFillNewCookiesAndMergeIntoCookies) {
 }
 
 // A key and a self-signed certificate for 127.0.0.1, made for this test run only.
-class Https : public testing::Test {
+class Https : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     directory_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
@@ -250,7 +251,7 @@ TEST_F(Https, SuppliedProxyIsNotUsedForHttps) {
     response.set_content("direct", "text/plain");
   });
   site.start();
-  RawServer proxy(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nproxy"));
+  RawHttpServer proxy(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nproxy"));
 
   WebRequestOptions options;
   options.url = site.url("/", "https");

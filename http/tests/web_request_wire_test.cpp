@@ -4,17 +4,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
-#include "http/tests/raw_server.h"
+#include "tests/support/raw_http_server.h"
 #include "http/web_request.h"
 
 namespace tolvaren {
 namespace {
 
-using testing_support::answer_with;
-using testing_support::RawServer;
+using testing::answer_with;
+using testing::RawHttpServer;
+using testing::RawRequest;
 using namespace std::chrono_literals;
 
 constexpr const char* kDefaultAgent =
@@ -22,12 +24,12 @@ constexpr const char* kDefaultAgent =
     ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
 constexpr const char* kOkReply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
-std::string host_line(const RawServer& server) {
+std::string host_line(const RawHttpServer& server) {
   return "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
 }
 
 // The request's head without the request line and the Host line.
-std::string header_lines(const std::string& request, const RawServer& server) {
+std::string header_lines(const std::string& request, const RawHttpServer& server) {
   const size_t line_end = request.find("\r\n") + 2;
   std::string head = request.substr(line_end, request.find("\r\n\r\n") + 2 - line_end);
   const std::string host = host_line(server);
@@ -42,7 +44,7 @@ int count_of(const std::string& text, const std::string& piece) {
 }
 
 TEST(WebRequestWire, DefaultCallSendsTheDefaultHeaderTextAndNothingElse) {
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   WebRequestOptions options;
   options.url = server.url("/search.aspx?searchtype=0&Keyword=%B1%EA");
   EXPECT_EQ(web_request(options).view(), "ok");
@@ -67,7 +69,7 @@ struct CompletionRow {
   const char* user_agent;   // the agent chosen; the default means the caller wrote none
 };
 
-class HeaderCompletion : public testing::TestWithParam<CompletionRow> {};
+class HeaderCompletion : public ::testing::TestWithParam<CompletionRow> {};
 
 std::string with_url(std::string text, const std::string& url) {
   for (size_t at = text.find("{url}"); at != std::string::npos; at = text.find("{url}"))
@@ -77,7 +79,7 @@ std::string with_url(std::string text, const std::string& url) {
 
 TEST_P(HeaderCompletion, SendsTheCompletedTextLineForLine) {
   const CompletionRow& row = GetParam();
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   WebRequestOptions options;
   options.url = server.url("/p");
   options.request_headers = row.headers_in;
@@ -95,7 +97,7 @@ TEST_P(HeaderCompletion, SendsTheCompletedTextLineForLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HeaderCompletion,
-    testing::Values(
+    ::testing::Values(
         CompletionRow{"AgentLineAlone", "User-Agent: X", "",
                       "User-Agent: X\r\nReferer: {url}\r\nAccept: */*\r\nAccept-Language: zh-cn"
                       "\r\nContent-Type: application/x-www-form-urlencoded",
@@ -118,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "Cookie: mine=1\r\nReferer: {url}\r\nAccept: */*\r\nAccept-Language: zh-cn"
                       "\r\nContent-Type: application/x-www-form-urlencoded\r\nCookie: a=1; b=2",
                       kDefaultAgent}),
-    [](const testing::TestParamInfo<CompletionRow>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CompletionRow>& info) { return info.param.name; });
 
 TEST(WebRequestWire, EmptyHeaderValueTravelsAsAnEmptyHeader) {
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   WebRequestOptions options;
   options.url = server.url("/");
   options.request_headers = "X-Empty:\r\nnot a header line";
@@ -133,7 +135,7 @@ TEST(WebRequestWire, EmptyHeaderValueTravelsAsAnEmptyHeader) {
 }
 
 TEST(WebRequestWire, ForbiddenTargetBytesArePercentEncodedAndTheRestTravelsUnchanged) {
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   WebRequestOptions options;
   options.url = server.url("/a b/\xB1\xEA/../c?q=\"<x>|{y}\\^`&t=\x01\x7F%41#frag");
   EXPECT_EQ(web_request(options).view(), "ok");
@@ -144,7 +146,7 @@ TEST(WebRequestWire, ForbiddenTargetBytesArePercentEncodedAndTheRestTravelsUncha
 }
 
 TEST(WebRequestWire, PostSendsTheTextBodyAndFillsPostBytes) {
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   WebRequestOptions options;
   options.url = server.url("/form");
   options.method = 1;
@@ -161,7 +163,7 @@ TEST(WebRequestWire, PostSendsTheTextBodyAndFillsPostBytes) {
 }
 
 TEST(WebRequestWire, MethodTwoSendsABodyWithGetAndPostBytesWinOverPostText) {
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   WebRequestOptions options;
   options.url = server.url("/q");
   options.method = 2;
@@ -175,7 +177,7 @@ TEST(WebRequestWire, MethodTwoSendsABodyWithGetAndPostBytesWinOverPostText) {
 }
 
 TEST(WebRequestWire, LargePostBodyGoesWithoutExpectContinue) {
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   WebRequestOptions options;
   options.url = server.url("/big");
   options.method = 1;
@@ -188,7 +190,7 @@ TEST(WebRequestWire, LargePostBodyGoesWithoutExpectContinue) {
 }
 
 TEST(WebRequestWire, SuppliedProxyCarriesPlainHttpRequests) {
-  RawServer proxy(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy"));
+  RawHttpServer proxy(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy"));
   WebRequestOptions options;
   options.url = "http://tolvaren.invalid:8080/page?x=1";
   options.proxy = "127.0.0.1:" + std::to_string(proxy.port());
@@ -201,7 +203,7 @@ TEST(WebRequestWire, SuppliedProxyCarriesPlainHttpRequests) {
 
 TEST(WebRequestWire, DeadPortGivesEmptyBodyAndBlankHeaders) {
   int port = 0;
-  { RawServer gone(answer_with(""), 0); port = gone.port(); }
+  { RawHttpServer gone(answer_with("")); port = gone.port(); }
   WebRequestOptions options;
   options.url = "http://127.0.0.1:" + std::to_string(port) + "/";
   options.cookies = "a = 1;b=2";
@@ -213,7 +215,7 @@ TEST(WebRequestWire, DeadPortGivesEmptyBodyAndBlankHeaders) {
 }
 
 TEST(WebRequestWire, ServerThatNeverAnswersIsAbandonedAfterTheStallTime) {
-  RawServer server([](int socket, const std::string&, const RawServer& s) { s.stall(socket); });
+  RawHttpServer server([&server](const RawRequest&, int fd) { server.hold(fd); });
   WebRequestOptions options;
   options.url = server.url("/");
   options.stall_timeout = 300ms;
@@ -221,27 +223,85 @@ TEST(WebRequestWire, ServerThatNeverAnswersIsAbandonedAfterTheStallTime) {
   EXPECT_EQ(options.response_headers.bytes(), std::string(5000, ' '));
 }
 
-TEST(WebRequestWire, BodyThatStallsHalfWayGivesAnEmptyBodyNotAPartOne) {
-  RawServer server([](int socket, const std::string&, const RawServer& s) {
-    RawServer::send_all(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
-    s.stall(socket);
+// A read that fails on the way keeps the bytes that came before the failure.
+struct BrokenRead {
+  const char* name;
+  std::function<void(const RawHttpServer&, int fd)> reply;
+  std::string body;  // what the call returns
+};
+
+TEST(WebRequestWire, BodyCutOffOnTheWayKeepsWhatArrived) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+  const BrokenRead cases[] = {
+      {"stalls half-way",
+       [&](const RawHttpServer& server, int fd) {
+         RawHttpServer::send_all(fd, head + "0123456789");
+         server.hold(fd);
+       },
+       "0123456789"},
+      {"closes before the announced length",
+       [&](const RawHttpServer&, int fd) { RawHttpServer::send_all(fd, head + "short"); }, "short"},
+      {"resets after part of the body",
+       [&](const RawHttpServer&, int fd) {
+         RawHttpServer::send_all(fd, head + "before the reset");
+         std::this_thread::sleep_for(50ms);  // the client has the bytes
+         RawHttpServer::reset_on_close(fd);
+       },
+       "before the reset"},
+      {"stalls before the body", [&](const RawHttpServer& server, int fd) {
+         RawHttpServer::send_all(fd, head);
+         server.hold(fd);
+       },
+       ""},
+  };
+  for (const BrokenRead& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server([&](const RawRequest&, int fd) { c.reply(server, fd); });
+    WebRequestOptions options;
+    options.url = server.url("/");
+    options.stall_timeout = 300ms;
+    EXPECT_EQ(web_request(options).data(), c.body);
+    EXPECT_EQ(options.response_headers.bytes(), head);
+  }
+}
+
+// A byte every 100 ms never trips the 300 ms no-byte rule, but stays under a floor of 100 bytes
+// per 300 ms: the call ends, with the bytes that trickled in.
+TEST(WebRequestWire, TrickleBelowTheFloorEndsTheCallWithWhatTrickledIn) {
+  const std::string rest(40, 't');
+  RawHttpServer server([&](const RawRequest&, int fd) {
+    RawHttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nab");
+    for (const char c : rest) {
+      if (!server.wait_for_close(fd, 100ms) || !RawHttpServer::send_all(fd, std::string(1, c))) return;
+    }
+    server.hold(fd);
   });
   WebRequestOptions options;
   options.url = server.url("/");
   options.stall_timeout = 300ms;
-  EXPECT_TRUE(web_request(options).empty());
-  EXPECT_EQ(options.response_headers.bytes(), "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+  options.stall_min_bytes = 100;
+  const std::string body = web_request(options).data();
+  EXPECT_GE(body.size(), 2u);
+  EXPECT_LT(body.size(), 2 + rest.size());  // ended by the floor, not by the server
+  EXPECT_EQ(("ab" + rest).rfind(body, 0), 0u) << body;
 }
 
-TEST(WebRequestWire, ConnectionCutBeforeTheAnnouncedLengthGivesAnEmptyBody) {
-  RawServer server(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"));
+TEST(WebRequestWire, CancelAfterPartOfTheBodyGivesAnEmptyBody) {
+  std::atomic<bool> cancel{false};
+  RawHttpServer server([&](const RawRequest&, int fd) {
+    RawHttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+    std::this_thread::sleep_for(100ms);
+    cancel = true;
+    server.hold(fd);
+  });
   WebRequestOptions options;
   options.url = server.url("/");
+  options.cancel = &cancel;
   EXPECT_TRUE(web_request(options).empty());
 }
 
 TEST(WebRequestWire, CancelFromAnotherThreadEndsAHangingRequest) {
-  RawServer server([](int socket, const std::string&, const RawServer& s) { s.stall(socket); });
+  RawHttpServer server([&server](const RawRequest&, int fd) { server.hold(fd); });
   std::atomic<bool> cancel{false};
   WebRequestOptions options;
   options.url = server.url("/");
@@ -258,7 +318,7 @@ TEST(WebRequestWire, CancelFromAnotherThreadEndsAHangingRequest) {
 }
 
 TEST(WebRequestWire, AlreadyCancelledRequestSendsNothing) {
-  RawServer server(answer_with(kOkReply));
+  RawHttpServer server(answer_with(kOkReply));
   std::atomic<bool> cancel{true};
   WebRequestOptions options;
   options.url = server.url("/");
@@ -271,7 +331,7 @@ TEST(WebRequestWire, HeaderBlockLargerThan5000BytesComesBackWhole) {
   std::string head = "HTTP/1.1 200 OK\r\n";
   for (int i = 0; i < 200; ++i) head += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'f') + "\r\n";
   head += "Set-Cookie: big=1; path=/\r\nContent-Length: 2\r\n\r\n";
-  RawServer server(answer_with(head + "ok"));
+  RawHttpServer server(answer_with(head + "ok"));
   WebRequestOptions options;
   options.url = server.url("/");
   EXPECT_EQ(web_request(options).view(), "ok");
@@ -281,7 +341,7 @@ TEST(WebRequestWire, HeaderBlockLargerThan5000BytesComesBackWhole) {
 }
 
 TEST(WebRequestWire, InterimResponseAndTrailersStayOutOfTheHeaderBlock) {
-  RawServer server(answer_with(
+  RawHttpServer server(answer_with(
       "HTTP/1.1 100 Continue\r\n\r\n"
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
       "2\r\nok\r\n0\r\nX-Trailer: t\r\n\r\n"));
@@ -292,7 +352,7 @@ TEST(WebRequestWire, InterimResponseAndTrailersStayOutOfTheHeaderBlock) {
 }
 
 TEST(WebRequestWire, HeaderLinesEndedByBareLineFeedsComeBackCrLfSeparated) {
-  RawServer server(answer_with(
+  RawHttpServer server(answer_with(
       "HTTP/1.1 302 Found\nLocation: /next\nSet-Cookie: a=1; path=/\nContent-Length: 2\n\nok"));
   WebRequestOptions options;
   options.url = server.url("/");
@@ -306,25 +366,35 @@ TEST(WebRequestWire, HeaderLinesEndedByBareLineFeedsComeBackCrLfSeparated) {
   EXPECT_EQ(options.new_cookies.bytes(), "a=1");
 }
 
-TEST(WebRequestWire, BodyBeyondTheLimitGivesAnEmptyBody) {
-  const std::string body(2000, 'b');
-  RawServer announced(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + body));
-  RawServer unannounced(answer_with("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body));
-  RawServer within(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + body));
-  for (const RawServer* server : {&announced, &unannounced}) {
+TEST(WebRequestWire, BodyBeyondTheLimitIsCutToItsFirstMaxBodyBytes) {
+  std::string body(2000, 'b');
+  for (size_t i = 0; i < body.size(); i += 7) body[i] = static_cast<char>('0' + i % 10);
+  RawHttpServer announced(answer_with("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + body));
+  RawHttpServer unannounced(answer_with("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body));
+  RawHttpServer chunked(answer_with("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    "3e8\r\n" + body.substr(0, 1000) + "\r\n"
+                                    "3e8\r\n" + body.substr(1000) + "\r\n0\r\n\r\n"));
+  struct Case {
+    const RawHttpServer* server;
+    int64_t max_body;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {&announced, 1000, 1000}, {&unannounced, 1000, 1000}, {&chunked, 1500, 1500},
+      {&announced, 1999, 1999}, {&announced, 2000, 2000},   {&announced, 1, 1},
+      {&unannounced, 0, 0},
+  };
+  for (const Case& c : cases) {
     WebRequestOptions options;
-    options.url = server->url("/");
-    options.max_body = 1000;
-    EXPECT_TRUE(web_request(options).empty());
+    options.url = c.server->url("/");
+    options.max_body = c.max_body;
+    EXPECT_EQ(web_request(options).view(), body.substr(0, c.kept)) << "max_body " << c.max_body;
+    EXPECT_EQ(options.response_headers.bytes().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   }
-  WebRequestOptions options;
-  options.url = within.url("/");
-  options.max_body = 2000;
-  EXPECT_EQ(web_request(options).view(), body);
 }
 
 TEST(WebRequestWire, RedirectToAnotherSchemeIsNotFollowed) {
-  RawServer server(answer_with(
+  RawHttpServer server(answer_with(
       "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/file\r\nContent-Length: 4\r\n\r\nmove"));
   WebRequestOptions options;
   options.url = server.url("/");
@@ -334,8 +404,7 @@ TEST(WebRequestWire, RedirectToAnotherSchemeIsNotFollowed) {
 }
 
 TEST(WebRequestWire, EndlessRedirectsStopAtTheBound) {
-  RawServer server(answer_with("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n"),
-                   kMaxRedirects + 5);
+  RawHttpServer server(answer_with("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n"));
   WebRequestOptions options;
   options.url = server.url("/");
   EXPECT_TRUE(web_request(options).empty());

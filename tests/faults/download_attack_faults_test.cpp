@@ -20,8 +20,8 @@
 #include "app/download/download_job.h"
 #include "app/download/file_size_signal.h"
 #include "app/download/part_record.h"
-#include "app/download/tests/raw_http_server.h"
-#include "app/download/tests/temp_folder.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvaren::testing {
 namespace {

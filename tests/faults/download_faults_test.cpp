@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/download/download_job.h"
-#include "app/download/tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/faults/hostile_site.h"
 #include "text/charset.h"
 
@@ -148,13 +148,13 @@ TEST(DownloadFaults, EachFaultEndsWithItsOwnPlainWords) {
   }
 }
 
-// A site that drips a byte a second never stalls by the engine's measure (some byte moves within
-// every stall time), so the download goes on, with progress, for as long as the user lets it;
-// the dialog's cancel ends it at once and keeps what came for a later resume.
+// A site that drips two bytes a second never stalls by the engine's measure (some byte moves
+// within every stall time), so the download goes on, with progress, for as long as the user lets
+// it; the dialog's cancel ends it at once and keeps what came for a later resume.
 TEST(DownloadFaults, ADripKeepsReportingProgressAndCancelEndsItAtOnce) {
   HostileSite site;
   site.on("/f.bin", [](Connection& c) {
-    if (c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(kFile.size())))) c.drip(kFile, 1s);
+    if (c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(kFile.size())))) c.drip(kFile, 500ms);
   });
   TempFolder folder;
   DownloadJob job(site.url("/f.bin"), quick_settings());
@@ -169,7 +169,7 @@ TEST(DownloadFaults, ADripKeepsReportingProgressAndCancelEndsItAtOnce) {
           job.cancel();
         }
       });
-  report("drips one byte a second, cancelled at 3 bytes", started, result);
+  report("drips two bytes a second, cancelled at 3 bytes", started, result);
   EXPECT_EQ(result.error.failure, DownloadFailure::cancelled);
   EXPECT_EQ(describe_download_error(result.error), "下载已取消。");
   EXPECT_GE(seen, 3);

@@ -1,51 +1,44 @@
-// A loopback web site that misbehaves on demand: each request target gets a handler that owns
-// the raw connection, so it can refuse to answer, stall, drip, reset or send any bytes at all.
-// Every connection runs on its own thread, so a stalled one never holds up the next request.
+// A loopback web site that misbehaves on demand, a layer over the raw test server: each request
+// target gets a handler that owns the raw connection, so it can refuse to answer, stall, drip,
+// reset or send any bytes at all. Every connection runs on its own thread, so a stalled one
+// never holds up the next request. Also ports that fail before HTTP begins.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tests/support/raw_http_server.h"
+
 namespace tolvaren::testing {
 
 // One accepted connection with its request; the site closes it when the handler returns.
 class Connection {
  public:
-  Connection(int fd, std::string target, const std::atomic<bool>& stopping)
-      : fd_(fd), target_(std::move(target)), stopping_(stopping) {}
+  Connection(int fd, std::string target, const RawHttpServer& server)
+      : fd_(fd), target_(std::move(target)), server_(server) {}
 
   const std::string& target() const { return target_; }
-  bool stopping() const { return stopping_.load(); }
+  bool stopping() const { return server_.stopping(); }
 
   // Sends all of `data`; false once the client has gone.
-  bool send(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (sent <= 0) return false;
-      data.remove_prefix(static_cast<size_t>(sent));
-    }
-    return true;
-  }
+  bool send(std::string_view data) { return RawHttpServer::send_all(fd_, data); }
   // Sends `data` one byte per `interval`; false once the client has gone or the site stops.
   bool drip(std::string_view data, std::chrono::milliseconds interval) {
     for (const char c : data) {
       if (!send(std::string_view(&c, 1))) return false;
-      if (!wait_for_close(interval)) return false;
+      if (!server_.wait_for_close(fd_, interval)) return false;
     }
     return true;
   }
@@ -61,32 +54,14 @@ class Connection {
     return true;
   }
   // Keeps the connection open and silent until the client closes it or the site stops.
-  void hold() { wait_for_close(std::chrono::hours(1)); }
+  void hold() { server_.hold(fd_); }
   // Makes the close a reset (RST) instead of an orderly end.
-  void reset() { reset_ = true; }
-  bool resets() const { return reset_; }
+  void reset() { RawHttpServer::reset_on_close(fd_); }
 
  private:
-  // Waits up to `limit`; false when the client closed meanwhile or the site stops.
-  bool wait_for_close(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!stopping()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return true;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 50))) > 0) {
-        char sink[4096];
-        if (::recv(fd_, sink, sizeof sink, 0) <= 0) return false;
-      }
-    }
-    return false;
-  }
-
   int fd_;
   std::string target_;
-  const std::atomic<bool>& stopping_;
-  bool reset_ = false;
+  const RawHttpServer& server_;
 };
 
 using Handler = std::function<void(Connection&)>;
@@ -109,40 +84,19 @@ inline Handler page(std::string body, std::string status = "200 OK") {
   };
 }
 
+// The raw server with a handler per request target; every connection on its own thread.
 class HostileSite {
  public:
   // Listens on `address` (a loopback address) at a free port.
-  explicit HostileSite(const char* address = "127.0.0.1") : address_(address) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address, &a.sin_addr);
-    socklen_t length = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 64);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
-    acceptor_ = std::thread([this] { accept_loop(); });
-  }
-  ~HostileSite() {
-    stopping_ = true;
-    acceptor_.join();
-    std::vector<std::thread> connections;
-    {
-      std::lock_guard<std::mutex> g(m_);
-      connections.swap(connections_);
-    }
-    for (std::thread& t : connections) t.join();
-    ::close(listener_);
-  }
+  explicit HostileSite(const char* address = "127.0.0.1")
+      : server_([this](const RawRequest& request, int fd) { serve(request, fd); },
+                Serving::concurrently, address) {}
   HostileSite(const HostileSite&) = delete;
   HostileSite& operator=(const HostileSite&) = delete;
 
-  int port() const { return port_; }
-  std::string host() const { return address_ + ":" + std::to_string(port_); }
-  std::string url(std::string_view target) const {
-    return "http://" + host() + std::string(target);
-  }
+  int port() const { return server_.port(); }
+  std::string host() const { return server_.host(); }
+  std::string url(std::string_view target) const { return server_.url(target); }
 
   // `handler` answers requests for exactly `target`; other targets get a 404 without a body.
   void on(const std::string& target, Handler handler) {
@@ -154,78 +108,36 @@ class HostileSite {
     std::lock_guard<std::mutex> g(m_);
     fallback_ = std::move(handler);
   }
+  // The request targets asked for, in order.
   std::vector<std::string> requests() const {
     std::lock_guard<std::mutex> g(m_);
-    return requests_;
+    return targets_;
   }
 
  private:
-  void accept_loop() {
-    while (!stopping_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      std::lock_guard<std::mutex> g(m_);
-      connections_.emplace_back([this, fd] { serve(fd); });
-    }
-  }
-
-  void serve(int fd) {
-    const std::string target = read_target(fd);
+  void serve(const RawRequest& request, int fd) {
     Handler handler;
     {
       std::lock_guard<std::mutex> g(m_);
-      requests_.push_back(target);
-      const auto found = handlers_.find(target);
+      targets_.push_back(request.target);
+      const auto found = handlers_.find(request.target);
       handler = found != handlers_.end() ? found->second : fallback_;
     }
-    Connection connection(fd, target, stopping_);
-    if (target.empty()) {
-      // No complete request: nothing to answer.
+    Connection connection(fd, request.target, server_);
+    if (request.target.empty()) {
+      // No request line worth the name: nothing to answer.
     } else if (handler) {
       handler(connection);
     } else {
       connection.send(http_reply("404 Not Found", ""));
     }
-    if (connection.resets()) {
-      const linger abort{1, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    } else {
-      ::shutdown(fd, SHUT_WR);
-    }
-    ::close(fd);
   }
 
-  // The target of the request line, once the whole head has arrived; empty when it does not.
-  std::string read_target(int fd) const {
-    std::string head;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < (size_t{8} << 20)) {
-      if (stopping_ || std::chrono::steady_clock::now() > end) return {};
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buffer[65536];
-      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-      if (got <= 0) return {};
-      head.append(buffer, static_cast<size_t>(got));
-    }
-    const size_t first = head.find(' ');
-    const size_t second = head.find(' ', first + 1);
-    if (first == std::string::npos || second == std::string::npos) return {};
-    return head.substr(first + 1, second - first - 1);
-  }
-
-  std::string address_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
   mutable std::mutex m_;
   std::map<std::string, Handler> handlers_;
   Handler fallback_;
-  std::vector<std::string> requests_;
-  std::vector<std::thread> connections_;
+  std::vector<std::string> targets_;
+  RawHttpServer server_;  // last: it stops before the handlers go
 };
 
 // A port on 127.0.0.1 that refuses connections for as long as this lives: bound, never listening.
@@ -233,13 +145,7 @@ class RefusingPort {
  public:
   RefusingPort() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+    port_ = bind_to_free_port(fd_);
   }
   ~RefusingPort() { ::close(fd_); }
   RefusingPort(const RefusingPort&) = delete;
@@ -257,17 +163,12 @@ class UnreachablePort {
  public:
   UnreachablePort() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    port_ = bind_to_free_port(listener_);
     ::listen(listener_, 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+    const sockaddr_in a = socket_address("127.0.0.1", port_);
     for (int& filler : fillers_) {
       filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      ::connect(filler, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the handshakes settle
   }

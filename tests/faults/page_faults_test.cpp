@@ -25,18 +25,33 @@ void expect_search_failed(const Outcome& o) {
 }
 
 // 100 MiB sent without a length, so the cap is met while reading: the fetch stops at 64 MiB and
-// counts as failed. The printed peak is the whole test process under the sanitizer.
-TEST(PageFaults, AHundredMibPageWithoutALengthIsAFailedFetch) {
-  Rig rig;
-  rig.site.on(kSearchTarget, [](Connection& c) {
-    if (c.send(http_reply("200 OK", "", {}, -1))) c.stream(int64_t{100} << 20, 'x');
-  });
-  const long rss_before = peak_rss_kib();
-  const Outcome o = rig.search("100 MiB page without a length");
-  expect_clean_end(o);
-  expect_search_failed(o);
-  std::printf("[ fault    ] 100 MiB page: peak RSS %ld KiB (%ld KiB before the search)\n",
-              peak_rss_kib(), rss_before);
+// the page is those 64 MiB. Hits at its start count; filler alone is a search without hits.
+// The printed peak is the whole test process under the sanitizer.
+TEST(PageFaults, AHundredMibPageWithoutALengthIsCutAtTheCap) {
+  const std::string hits = hit_line("/1.html", "一") + hit_line("/2.html", "二");
+  for (const bool with_hits : {true, false}) {
+    SCOPED_TRACE(with_hits ? "hits, then filler" : "filler only");
+    Rig rig;
+    const std::string start = with_hits ? hits : "";
+    rig.site.on(kSearchTarget, [start](Connection& c) {
+      if (c.send(http_reply("200 OK", start, {}, -1))) c.stream(int64_t{100} << 20, 'x');
+    });
+    const long rss_before = peak_rss_kib();
+    const Outcome o = rig.search(with_hits ? "100 MiB page, hits first" : "100 MiB page of filler");
+    expect_clean_end(o);
+    if (with_hits) {
+      EXPECT_TRUE(o.messages.empty());
+      const std::vector<std::pair<Text, Text>> rows = {
+          {gbk("一"), Text(rig.site.host() + "/1.html")},
+          {gbk("二"), Text(rig.site.host() + "/2.html")},
+      };
+      EXPECT_EQ(o.rows, rows);
+    } else {
+      expect_search_failed(o);
+    }
+    std::printf("[ fault    ] 100 MiB page: peak RSS %ld KiB (%ld KiB before the search)\n",
+                peak_rss_kib(), rss_before);
+  }
 }
 
 // A long line full of href=" and never an &#xD: a naive lazy scan from each href=" to the end

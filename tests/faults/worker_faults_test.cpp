@@ -75,14 +75,17 @@ Handler drips_the_whole_reply(const std::string& page) {
   return [page](Connection& c) { c.drip(http_reply("200 OK", page), 1s); };
 }
 
-Handler resets_mid_body(const std::string& page) {
-  return [page](Connection& c) {
-    c.send(http_reply("200 OK", page.substr(0, page.size() / 2), {},
-                      static_cast<int64_t>(page.size())));
-    std::this_thread::sleep_for(50ms);  // the client has the first half
+// Sends the reply head and the first `kept` bytes of `page`, then resets the connection.
+Handler resets_after(const std::string& page, size_t kept) {
+  return [page, kept](Connection& c) {
+    c.send(http_reply("200 OK", page.substr(0, kept), {}, static_cast<int64_t>(page.size())));
+    std::this_thread::sleep_for(50ms);  // the client has the bytes
     c.reset();
   };
 }
+
+// Cut off before any marker of the three pages: what arrived holds nothing to read.
+Handler resets_early_in_the_body(const std::string& page) { return resets_after(page, 16); }
 
 std::string filler_headers(size_t bytes) {
   std::string lines;
@@ -165,7 +168,8 @@ Handler announces_100_mib(const std::string&) {
   };
 }
 
-// How the worker reads what the site sent.
+// How the worker reads what the site sent. A fetch that fails on the way leaves the bytes that
+// arrived before the failure, often none.
 enum class Reading {
   fetch_fails,      // an empty page: the failure message and status
   as_sent,          // the page as the site meant it
@@ -200,14 +204,16 @@ const FaultCase kFaultCases[] = {
     {"connection never completes", {}, Reading::fetch_fails, Endpoint::unreachable},
     {"accepts and never answers", never_answers, Reading::fetch_fails},
     {"answers headers then stalls", headers_then_stalls, Reading::fetch_fails},
-    {"drips the body one byte a second", drips_the_body, Reading::fetch_fails},
+    // The trickle floor ends it after the first byte or two of the body.
+    {"drips the body one byte a second", drips_the_body, Reading::without_markers},
     {"drips the whole reply one byte a second", drips_the_whole_reply, Reading::fetch_fails},
-    {"resets mid-body", resets_mid_body, Reading::fetch_fails},
+    {"resets early in the body", resets_early_in_the_body, Reading::without_markers},
     {"redirect loop", redirect_loop, Reading::fetch_fails},
     {"redirect to file:", redirect_to_file_scheme, Reading::fetch_fails},
     {"binary garbage with NUL bytes before the page", binary_garbage_with_nuls,
      Reading::without_markers},
-    {"announces and sends 100 MiB", announces_100_mib, Reading::fetch_fails},
+    // Cut at the 64 MiB page cap: 64 MiB of filler.
+    {"announces and sends 100 MiB", announces_100_mib, Reading::without_markers},
     {"endless header block", endless_header_block, Reading::fetch_fails},
     {"20 KiB header block", with_20k_header_block, Reading::as_sent},
     {"one 20 KiB header line", with_one_20k_header_line, Reading::as_sent},
@@ -305,6 +311,57 @@ std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, WorkerFaults, ::testing::ValuesIn(kFaultCases), case_name);
+
+// ---- Pages cut off on the way: what arrived is read as a page ----
+
+// A results page whose connection is reset after three complete hits and part of a fourth:
+// the three are listed, the cut one (no end marker) is not.
+TEST(CutOffPages, SearchListsTheHitsBeforeTheReset) {
+  std::string results = "<html><body><ul>\n";
+  std::vector<std::pair<Text, Text>> rows;
+  Rig rig;
+  for (const char* n : {"1", "2", "3"}) {
+    const std::string title = std::string("GB ") + n + "-2001 第" + n;
+    results += hit_line(std::string("/std/") + n + ".html", title);
+    rows.emplace_back(gbk(title), Text(rig.site.host() + "/std/" + n + ".html"));
+  }
+  const std::string fourth = hit_line("/std/4.html", "GB 4-2001 第四");
+  const size_t kept = results.size() + fourth.find("&#xD");  // just before its end marker
+  results += fourth + hit_line("/std/5.html", "GB 5-2001 第五") + "</ul></body></html>\n";
+  rig.site.on(kSearchTarget, resets_after(results, kept));
+  const Outcome o = rig.search("results page reset after three hits");
+  expect_clean_end(o);
+  EXPECT_TRUE(o.messages.empty());
+  EXPECT_EQ(o.statuses, (std::vector<Text>{Text(texts::kSearching), Text(texts::kSearchDone)}));
+  EXPECT_EQ(o.rows, rows);
+}
+
+// A detail page cut off right after its path and a download page cut off right after the
+// address's end marker: the resolution goes on and shows the address.
+TEST(CutOffPages, ResolveShowsTheAddressThePagesHoldBeforeTheReset) {
+  struct Case {
+    const char* name;
+    const std::string* target;
+    const std::string* page;
+    const char* cut_after;
+  };
+  const Case cases[] = {
+      {"detail page", &kDetailTarget, &kDetailPage, "')"},
+      {"download page", &kDownloadTarget, &kDownloadPage, "style=\"color"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.site.on(kDetailTarget, page(kDetailPage));
+    rig.site.on(kDownloadTarget, page(kDownloadPage));
+    const size_t kept = c.page->find(c.cut_after) + std::string_view(c.cut_after).size();
+    rig.site.on(*c.target, resets_after(*c.page, kept));
+    const Outcome o = rig.resolve(rig.site.host() + kDetailTarget,
+                                  std::string(c.name) + " reset after the marker");
+    expect_clean_end(o);
+    expect_resolved(o, kAddress);
+  }
+}
 
 }  // namespace
 }  // namespace tolvaren::testing

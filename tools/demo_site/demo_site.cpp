@@ -56,6 +56,8 @@ void add_routes(httplib::Server& server, const std::string& fallback_host) {
     if (s == nullptr) return not_found(res);
     res.set_header("Content-Disposition",
                    "attachment; filename=\"" + standard_file_name(*s) + "\"");
+    // A validator, as real sites send one: it lets an interrupted download resume.
+    res.set_header("ETag", file_etag(*s));
     res.set_content(standard_file(*s), "application/pdf");
   });
 }

@@ -59,6 +59,10 @@ std::string download_page(const Standard& standard, const std::string& host) {
                   "</a></p>\n");
 }
 
+std::string file_etag(const Standard& standard) {
+  return "\"demo-" + std::to_string(standard.id) + "\"";
+}
+
 std::string standard_file_name(const Standard& standard) {
   std::string name;
   for (char c : standard.number) name += (c == '/' || c == ' ') ? '_' : c;

@@ -21,5 +21,6 @@ std::string download_page(const Standard& standard, const std::string& host);
 // The downloadable file: a one-page PDF naming the standard, and its file name.
 std::string standard_file(const Standard& standard);
 std::string standard_file_name(const Standard& standard);  // ASCII, e.g. "GB_T_90001-2020.pdf"
+std::string file_etag(const Standard& standard);           // the file's strong ETag, quoted
 
 }  // namespace tolvaren::demo

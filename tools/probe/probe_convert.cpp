@@ -1,7 +1,6 @@
 // tolvaren-probe convert [SOURCE [TARGET [SKIP]]]: convert_charset of standard input, written
 // to standard output as it stands. Binary-safe; reads the whole input in large blocks first.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string_view>
 
 #include "text/charset.h"
+#include "text/huge_pages.h"
 #include "tools/probe/subcommands.h"
 
 namespace {
@@ -26,14 +26,7 @@ constexpr size_t kReadBlock = size_t{1} << 20;
 void resize_hinting_huge_pages(std::string& buffer, size_t size) {
   if (size > buffer.capacity()) {
     std::string bigger;
-    bigger.reserve(size);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kPage = 4096;
-    const auto first = reinterpret_cast<uintptr_t>(bigger.data());
-    const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-    const uintptr_t end = (first + size) & ~(kPage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+    tolvaren::reserve_on_huge_pages(bigger, size);
     bigger = buffer;
     buffer.swap(bigger);
   }

@@ -3,7 +3,6 @@
 // Reads the page body as the site sends it (UTF-8) from standard input, scrapes it exactly as the
 // search worker does (the first kMaxHitsPerPage hits at most), and writes one line per hit: the
 // title, a tab, the link cell, a line feed, all in GBK.
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,32 +14,16 @@
 #include "app/hit.h"
 #include "regex/regex_matcher.h"
 #include "text/charset_table.h"
+#include "text/huge_pages.h"
 #include "tools/probe/subcommands.h"
 
 namespace {
-
-// Reserves `size` bytes for `data`, backed by huge pages where the kernel allows: faulting in a
-// page of tens of MiB 4 KiB at a time costs more than reading it. A large reservation reaches
-// one huge page further, untouched, so that the huge page holding the last bytes lies inside
-// the mapping too.
-void reserve_hinting_huge_pages(std::string& data, size_t size) {
-  constexpr size_t kHugePage = size_t{2} << 20;
-  const size_t room = size >= kHugePage ? size + kHugePage : size;
-  data.reserve(room);
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kPage = 4096;
-  const auto first = reinterpret_cast<uintptr_t>(data.data());
-  const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (first + room) & ~(kPage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 // The whole of standard input; false on a read error.
 bool read_all(FILE* in, std::string& data) {
   struct stat info {};
   if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    reserve_hinting_huge_pages(data, static_cast<size_t>(info.st_size) + 1);
+    tolvaren::reserve_on_huge_pages(data, static_cast<size_t>(info.st_size) + 1);
   }
   char chunk[1 << 16];
   size_t got = 0;

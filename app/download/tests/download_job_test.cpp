@@ -9,8 +9,8 @@
 
 #include "app/download/part_file.h"
 #include "app/download/part_record.h"
-#include "app/download/tests/raw_http_server.h"
-#include "app/download/tests/temp_folder.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvaren {
 namespace {
@@ -167,7 +167,7 @@ TEST(Download, ResumesOrStartsAgainAsTheReplyToTheRangeRequestSays) {
     const DownloadResult result = job.download(folder / "f.bin", false, size, nullptr);
     ASSERT_TRUE(result.error.ok()) << c.name << ": " << describe_download_error(result.error);
     EXPECT_TRUE(read_file(folder / "f.bin") == kContent) << c.name;
-    EXPECT_EQ(server.requests(), c.expected_requests) << c.name;
+    EXPECT_EQ(server.request_count(), c.expected_requests) << c.name;
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.front(), static_cast<int64_t>(c.part.size())) << c.name;
     EXPECT_EQ(if_ranges.front(), "\"v1\"") << c.name;
@@ -269,7 +269,7 @@ TEST(Download, ReportsErrorStatusAndEmptyFiles) {
   const DownloadResult busy = DownloadJob(server.url("/busy"), quick_settings()).download(folder / "b", false, -1, nullptr);
   EXPECT_EQ(busy.error.failure, DownloadFailure::http_status);
   EXPECT_EQ(busy.error.http_status, 503);
-  EXPECT_EQ(server.requests(), 4);  // 503 is worth retrying
+  EXPECT_EQ(server.request_count(), 4);  // 503 is worth retrying
   EXPECT_FALSE(std::filesystem::exists(folder / "b.part"));
 
   write_file(folder / "e.part", "stale");
@@ -302,10 +302,6 @@ TEST(PartFile, ASecondWriterOfTheSameFileIsRefused) {
   PartFileOpening second = PartFile::open(folder / "x.part");
   EXPECT_FALSE(second.file.has_value());
   EXPECT_EQ(second.error.failure, DownloadFailure::file_busy);
-}
-
-TEST(AddressForTransfer, EscapesWhatAnAddressCannotCarry) {
-  EXPECT_EQ(address_for_transfer("http://h/a b/\xe6\xa0\x87.pdf?q=%20"), "http://h/a%20b/%E6%A0%87.pdf?q=%20");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/download/tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvaren {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/download/part_file.h"
 #include "app/download/part_record.h"
 #include "app/download/plain_file.h"
-#include "app/download/tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvaren {
 namespace {

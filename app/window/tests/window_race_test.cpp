@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/handlers.h"
-#include "app/tests/test_site.h"
+#include "tests/support/test_site.h"
 #include "app/window/tests/window_fixture.h"
 
 namespace tolvaren::testing {

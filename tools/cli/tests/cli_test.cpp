@@ -3,7 +3,8 @@
 #include <thread>
 
 #include "app/download/download_error.h"
-#include "app/tests/test_site.h"
+#include "app/download/part_record.h"
+#include "tests/support/test_site.h"
 #include "app/texts.h"
 #include "text/charset.h"
 #include "tools/cli/download_name.h"
@@ -198,13 +199,19 @@ TEST_F(CliTest, GetCompletesAPartFileLeftByAnEarlierRun) {
   const demo::Standard& s = demo::catalogue()[4];
   const std::string whole = demo::standard_file(s);
   const std::filesystem::path target = folder_ / demo::standard_file_name(s);
-  std::ofstream(target.string() + ".part", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  const std::filesystem::path part = target.string() + ".part";
+  std::ofstream(part, std::ios::binary) << whole.substr(0, whole.size() / 2);
+  // The record an earlier run keeps beside its .part: the file's address and the reply's ETag.
+  const PartRecord record{"http://" + site_->host() + "/files/" + std::to_string(s.id) + ".pdf",
+                          demo::file_etag(s)};
+  ASSERT_EQ(write_part_record(part, record), 0);
   const CliResult r =
       run_on_site({"get", "-o", folder_.string(), site_->host() + demo::detail_path(s)});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, target.string() + "\n");
   EXPECT_EQ(read_file(target), whole);
-  EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+  EXPECT_FALSE(std::filesystem::exists(part));
+  EXPECT_FALSE(std::filesystem::exists(part_record_path(part)));
 }
 
 TEST_F(CliTest, GetNamesEachFailureAndStillSavesTheRest) {

@@ -31,6 +31,7 @@ class SlowSite {
         std::lock_guard<std::mutex> guard(mutex_);
         ranges_.push_back(req.get_header_value("Range"));
       }
+      res.set_header("ETag", "\"slow-1\"");
       res.set_content_provider(
           file_.size(), "application/octet-stream",
           [this](size_t offset, size_t length, httplib::DataSink& sink) {

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "app/download/download_dialog.h"
-#include "app/download/tests/raw_http_server.h"
-#include "app/download/tests/temp_folder.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvaren {
 namespace {
