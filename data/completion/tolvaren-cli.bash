@@ -1,0 +1,52 @@
+# bash completion for tolvaren-cli                                    -*- shell-script -*-
+
+_tolvaren_cli()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local subcommand="" i
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            --site) ((i++)) ;;
+            search | resolve | get)
+                subcommand=${words[i]}
+                break
+                ;;
+        esac
+    done
+
+    case $prev in
+        --site | --jobs | --search)
+            return
+            ;;
+        -o | --output)
+            _filedir -d
+            return
+            ;;
+        --from-file)
+            _filedir
+            return
+            ;;
+    esac
+
+    case $subcommand in
+        "")
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '--site --help --version' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W 'search resolve get' -- "$cur"))
+            fi
+            ;;
+        search | resolve)
+            [[ $cur == -* ]] && COMPREPLY=($(compgen -W '--json --help' -- "$cur"))
+            ;;
+        get)
+            [[ $cur == -* ]] &&
+                COMPREPLY=($(compgen -W '--output --jobs --search --from-file --help' -- "$cur"))
+            ;;
+    esac
+} &&
+    complete -F _tolvaren_cli tolvaren-cli
+
+# ex: filetype=sh
