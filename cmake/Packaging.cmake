@@ -54,15 +54,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its platform plugins and the CJK fonts at run time; shlibdeps cannot see either.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-arphic-ukai, qt6-translations-l10n")
+# The synopsis is the summary above; CPack indents these lines and marks the empty one.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "find standards and building codes and get their download addresses
- Tolvaren searches a standards-document web site. Type part of a standard's
- name and the hits appear in a list; double-click a hit and Tolvaren works out
- its direct download address, which can be copied or downloaded in the
- program's own download dialog.
- .
- tolvaren-cli does the same from a terminal: search with JSON output, resolve
- download addresses, and download whole lists of standards at once, each file
- named after its standard, with resumable downloads.")
+    "Tolvaren searches a standards-document web site. Type part of a standard's
+name and the hits appear in a list; double-click a hit and Tolvaren works out
+its direct download address, which can be copied or downloaded in the
+program's own download dialog.
+
+tolvaren-cli does the same from a terminal: search with JSON output, resolve
+download addresses, and download whole lists of standards at once, each file
+named after its standard, with resumable downloads.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
