@@ -26,10 +26,12 @@ namespace tolvaren::testing {
 // One accepted connection with its request; the site closes it when the handler returns.
 class Connection {
  public:
-  Connection(int fd, std::string target, const RawHttpServer& server)
-      : fd_(fd), target_(std::move(target)), server_(server) {}
+  Connection(int fd, const RawRequest& request, const RawHttpServer& server)
+      : fd_(fd), target_(request.target), request_(request), server_(server) {}
 
   const std::string& target() const { return target_; }
+  // A request header (name in lower case); empty when it was not sent.
+  std::string header(const std::string& name) const { return request_.header(name); }
   bool stopping() const { return server_.stopping(); }
 
   // Sends all of `data`; false once the client has gone.
@@ -61,6 +63,7 @@ class Connection {
  private:
   int fd_;
   std::string target_;
+  const RawRequest& request_;
   const RawHttpServer& server_;
 };
 
@@ -123,7 +126,7 @@ class HostileSite {
       const auto found = handlers_.find(request.target);
       handler = found != handlers_.end() ? found->second : fallback_;
     }
-    Connection connection(fd, request.target, server_);
+    Connection connection(fd, request, server_);
     if (request.target.empty()) {
       // No request line worth the name: nothing to answer.
     } else if (handler) {

@@ -80,6 +80,8 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   Session session;
   session.site = choice.host;
   session.cancel = io.interrupted != nullptr ? io.interrupted : &never;
+  session.limits = io.page_limits;
+  session.download = io.download_settings;
 
   if (search->parsed()) return run_search(session, keyword, search_json, io);
   if (resolve->parsed()) return run_resolve(session, links, resolve_json, io);

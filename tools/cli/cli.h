@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/download/download_job.h"
+#include "app/page_fetch.h"
 #include "app/site_choice.h"
 
 namespace tolvaren::cli {
@@ -26,6 +28,10 @@ struct Io {
   // Turns true on Ctrl+C: running requests and downloads stop, .part files are kept.
   const std::atomic<bool>* interrupted = nullptr;
   EnvironmentLookup env = process_environment();
+  // How long the site's pages and the downloads may take, and the downloads' retries. The
+  // defaults are the window's; tests shorten them.
+  PageFetchLimits page_limits{};
+  DownloadSettings download_settings{};
 };
 
 // Runs the command line `arguments` (the program name first) and gives the exit code.

@@ -21,12 +21,17 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return true;
 }
 
+// True when nothing of `title` would stay in a file name: it holds only spaces, dots, "~" and
+// characters that sanitize_file_name drops. The "x" stands for the rest of the name, so that
+// only the rules for a name's start apply.
+bool names_nothing(const std::string& title) { return sanitize_file_name(title + "x") == "x"; }
+
 }  // namespace
 
 std::string download_file_name(const std::optional<std::string>& title,
                                std::string_view server_name) {
   const std::string server = sanitize_file_name(server_name);
-  if (!title || title->find_first_not_of(" \t") == std::string::npos) return server;
+  if (!title || names_nothing(*title)) return server;
   std::string extension = split_extension(server).second;
   if (extension.size() > kMaxExtensionBytes || extension.find(' ') != std::string::npos) {
     extension.clear();

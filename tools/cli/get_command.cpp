@@ -207,7 +207,7 @@ class GetRun {
   }
 
   void download(const ResolvedItem& resolved) {
-    DownloadJob job(resolved.address);
+    DownloadJob job(resolved.address, session_.download);
     jobs_.add(&job);
     const ProbeResult probe = job.probe();
     if (!probe.error.ok()) {

@@ -1,5 +1,6 @@
-// What tolvaren-cli's subcommands share: the chosen site, the cancel flag and the page-fetch
-// limits; and the two site steps in UTF-8 terms, a search and the resolution of one link.
+// What tolvaren-cli's subcommands share: the chosen site, the cancel flag, the page-fetch
+// limits and the download settings; and the two site steps in UTF-8 terms, a search and the
+// resolution of one link.
 #pragma once
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/download/download_job.h"
 #include "app/page_fetch.h"
 
 namespace tolvaren::cli {
@@ -18,6 +20,7 @@ struct Session {
   std::string site;                          // HOST[:PORT], valid
   const std::atomic<bool>* cancel = nullptr;  // Ctrl+C; never null
   PageFetchLimits limits;
+  DownloadSettings download;  // time-outs and retries of each download
 };
 
 struct SearchHit {

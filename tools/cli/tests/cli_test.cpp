@@ -82,6 +82,10 @@ TEST(DownloadName, TitleWithTheServersExtensionElseTheServersName) {
       {"Already.pdf", "x.pdf", "Already.pdf"},
       {"No extension", "download", "No extension"},
       {"..hidden", "x.zip", "hidden.zip"},
+      // Nothing of these titles could stay in a name, the extension's dot would go with them.
+      {"..", "x.pdf", "x.pdf"},
+      {" ~ . ", "x.pdf", "x.pdf"},
+      {"\xe2\x80\xae", "x.pdf", "x.pdf"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(download_file_name(c.title, c.server), c.name) << c.server;
