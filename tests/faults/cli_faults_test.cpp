@@ -340,9 +340,10 @@ TEST_P(CliPageFaults, ResolveNamesTheFailedDownloadPageOrGivesTheSchemeAlone) {
     EXPECT_EQ(r.err, "tolvaren-cli: " + link() + ": " + window_text(texts::kDownloadPageFailed) +
                          "\n");
   } else {
-    // As in the window's address box: a download page without the markers gives "http://".
-    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
-    EXPECT_EQ(r.out, link() + "\thttp://\n");
+    // The window's box would show "http://" alone: for a script that is no address.
+    EXPECT_EQ(r.code, cli::kExitFailed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvaren-cli: " + link() + ": 下载页中没有下载地址\n");
   }
 }
 
@@ -368,8 +369,8 @@ TEST_P(CliPageFaults, GetNamesTheFailedDownloadPageOrTheUnusableAddress) {
                          window_text(texts::kResolveFailed) + ")\n");
   } else {
     // "http://" alone is no address to download from.
-    EXPECT_EQ(r.err, "failed: " + link() + ": " +
-                         describe_download_error(download_error(DownloadFailure::bad_address)) + "\n");
+    EXPECT_EQ(r.err, "failed: " + link() + ": 下载页中没有下载地址 (" +
+                         window_text(texts::kResolveFailed) + ")\n");
   }
   EXPECT_EQ(out_files(), std::vector<std::string>{});
 }

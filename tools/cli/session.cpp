@@ -45,6 +45,13 @@ LinkResolution resolve_link(const Session& session, const std::string& link) {
     return result;
   }
   result.address = gbk_to_utf8(resolution.address.view());
+  // The window shows a bare "http://" for a download page without an address; a script must
+  // not take that for an address.
+  if (result.address == "http://") {
+    result.address.clear();
+    result.error = gbk_to_utf8(texts::kResolveFailed);
+    result.reason = "下载页中没有下载地址";
+  }
   return result;
 }
 

@@ -41,7 +41,8 @@ struct LinkResolution {
 };
 
 // Resolves a LINK (column-1 text or detail-page address, UTF-8) as a double-click does. Links
-// of other hosts are refused without a request. Thread-safe.
+// of other hosts are refused without a request; a download page without an address is a
+// failure, not the bare "http://" the window shows. Thread-safe.
 LinkResolution resolve_link(const Session& session, const std::string& link);
 
 }  // namespace tolvaren::cli
