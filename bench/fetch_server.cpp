@@ -1,5 +1,6 @@
-// fetch_server: the loopback server of bench/fetch_compare. Serves one file as the body of every
-// GET on 127.0.0.1 (sendfile, Content-Length, one connection at a time) and prints its port.
+// fetch_server: the loopback server of bench/fetch_compare and bench/compare. Serves one file as
+// the body of every GET on 127.0.0.1 (sendfile, Content-Length, one connection at a time) and
+// prints its port.
 // Ends by itself after 200 connections or 120 s without one.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +49,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: fetch_server FILE\n", stderr);
     return 2;
   }
+  // A client that leaves mid-body (a download's probe reads the head only) ends that reply,
+  // not the server: sendfile has no MSG_NOSIGNAL.
+  std::signal(SIGPIPE, SIG_IGN);
   const int file = open(argv[1], O_RDONLY);
   struct stat info {};
   if (file < 0 || fstat(file, &info) != 0) {

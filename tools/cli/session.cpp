@@ -1,5 +1,9 @@
 #include "tools/cli/session.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "app/hit.h"
 #include "app/resolve_steps.h"
 #include "app/search_steps.h"
 #include "app/texts.h"
@@ -10,14 +14,44 @@ namespace tolvaren::cli {
 
 std::vector<SearchHit> search_site(const Session& session, const std::string& keyword) {
   const Text site(session.site);
-  const Text page =
-      fetch_results_page(search_page_url(site, utf8_to_gbk(keyword)), session.limits,
-                         session.cancel);
+  Text page = fetch_results_page(search_page_url(site, utf8_to_gbk(keyword)), session.limits,
+                                 session.cancel);
+  // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
+  // about as much as scanning it.
+  RegexMatcher matcher;
+  const int32_t count = find_hits(matcher, std::move(page));
+  std::vector<HitRow> rows;
+  rows.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 1; i <= count; ++i) rows.push_back(cut_hit(matcher.match_text(i), site));
+
+  // Every title and link to UTF-8 in one conversion: a converter opened per field costs more
+  // than the conversion of a short text. Neither holds a line feed (a hit lies within one line
+  // of the page), so they go joined by line feeds and are split again; should the count differ,
+  // each field is converted alone.
+  std::string joined;
+  for (const HitRow& row : rows) {
+    joined += row.title.view();
+    joined += '\n';
+    joined += row.link_cell.view();
+    joined += '\n';
+  }
+  const std::string utf8 = gbk_to_utf8(joined);
+  std::vector<std::string_view> fields;
+  fields.reserve(2 * rows.size());
+  for (size_t start = 0; start < utf8.size();) {
+    const size_t end = utf8.find('\n', start);
+    if (end == std::string::npos) break;
+    fields.push_back(std::string_view(utf8).substr(start, end - start));
+    start = end + 1;
+  }
+  const bool split = fields.size() == 2 * rows.size();
+
   std::vector<SearchHit> hits;
-  for (const HitRow& row : cut_hits(page, site)) {
+  hits.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
     SearchHit hit;
-    hit.title = gbk_to_utf8(row.title.view());
-    hit.link = gbk_to_utf8(row.link_cell.view());
+    hit.title = split ? std::string(fields[2 * i]) : gbk_to_utf8(rows[i].title.view());
+    hit.link = split ? std::string(fields[2 * i + 1]) : gbk_to_utf8(rows[i].link_cell.view());
     if (!hit.link.empty()) hit.url = "http://" + hit.link;
     hits.push_back(std::move(hit));
   }

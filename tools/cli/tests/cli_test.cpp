@@ -306,6 +306,36 @@ TEST_F(CliTest, TheSiteComesFromTheEnvironmentOrTheConfigurationFile) {
 namespace tolvaren::cli::testing {
 namespace {
 
+// A results page whose hits lack a title or a link: every other field stays with its own hit,
+// in the lines and in the JSON alike.
+TEST_F(CliTest, SearchKeepsEachHitsTitleAndLinkTogetherWhenSomeAreEmpty) {
+  tolvaren::testing::TestSite site;
+  site.page("/search.aspx?searchtype=0&Keyword=GB",
+            "<a href=\"/a.html\" target=\"_blank\" title=\"标题：甲&#xD;\">\n"
+            "<a href=\"/b.html\" target=\"_blank\" title=\"no title&#xD;\">\n"
+            "<a href=\"\" target=\"_blank\" title=\"标题：丙&#xD;\">\n"
+            "<a href=\"/丁.html\" target=\"_blank\" title=\"标题：丁&#xD;\">\n");
+  const std::string host = site.host();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"甲", host + "/a.html"}, {"", host + "/b.html"}, {"丙", ""}, {"丁", host + "/丁.html"}};
+
+  const CliResult lines = run({"--site", host, "search", "GB"});
+  ASSERT_EQ(lines.code, kExitOk) << lines.err;
+  std::string expected_lines;
+  for (const auto& [title, link] : expected) expected_lines += title + "\t" + link + "\n";
+  EXPECT_EQ(lines.out, expected_lines);
+
+  const CliResult json = run({"--site", host, "search", "--json", "GB"});
+  ASSERT_EQ(json.code, kExitOk) << json.err;
+  const auto hits = nlohmann::json::parse(json.out);
+  ASSERT_EQ(hits.size(), expected.size());
+  for (size_t i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(hits[i]["title"], expected[i].first) << i;
+    EXPECT_EQ(hits[i]["link"], expected[i].second) << i;
+    EXPECT_EQ(hits[i]["url"], expected[i].second.empty() ? "" : "http://" + expected[i].second) << i;
+  }
+}
+
 // A site whose download address answers 404 and whose second detail page is missing: each
 // failure is named with the download dialog's or the window's wording, and nothing is saved.
 TEST_F(CliTest, FailuresOfTheFileServerAreNamedWithTheDialogsWording) {

@@ -1,0 +1,66 @@
+// sequential_get: the reference of bench/compare's cli-get row. Gets a list of hits one after
+// another the way the window does for each: the resolve steps (detail page, then download page)
+// and then the download dialog's engine (probe, then the transfer into the folder). One process,
+// so that neither side pays a program start per hit.
+//
+//   sequential_get SITE LIST DIR   LIST: "TITLE<TAB>LINK" lines as tolvaren-cli search prints them
+//
+// Prints "sequential seconds=S files=N" and exits 1 when any hit failed.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/detail_page_url.h"
+#include "app/download/download_error.h"
+#include "app/download/download_job.h"
+#include "app/resolve_steps.h"
+#include "text/charset.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: sequential_get SITE LIST DIR\n", stderr);
+    return 2;
+  }
+  const tolvaren::Text site(argv[1]);
+  std::ifstream list(argv[2]);
+  const std::filesystem::path folder(argv[3]);
+  if (!list) {
+    std::fprintf(stderr, "sequential_get: cannot read %s\n", argv[2]);
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int files = 0;
+  int failed = 0;
+  for (std::string line; std::getline(list, line);) {
+    const std::string link = line.substr(line.rfind('\t') + 1);
+    if (link.empty()) continue;
+    const tolvaren::Resolution resolution = tolvaren::resolve_download_address(
+        tolvaren::detail_page_url(tolvaren::utf8_to_gbk(link), site), site, {}, nullptr);
+    if (!resolution.ok()) {
+      std::fprintf(stderr, "sequential_get: %s: %s\n", link.c_str(),
+                   tolvaren::gbk_to_utf8(resolution.message).c_str());
+      ++failed;
+      continue;
+    }
+    tolvaren::DownloadJob job(tolvaren::gbk_to_utf8(resolution.address.view()));
+    const tolvaren::ProbeResult probe = job.probe();
+    tolvaren::DownloadResult result;
+    if (probe.error.ok()) {
+      result = job.download(folder / (std::to_string(files + failed) + "_" + probe.suggested_name),
+                            false, probe.size, nullptr);
+    }
+    const tolvaren::DownloadError& error = probe.error.ok() ? result.error : probe.error;
+    if (!error.ok()) {
+      std::fprintf(stderr, "sequential_get: %s: %s\n", link.c_str(),
+                   tolvaren::describe_download_error(error).c_str());
+      ++failed;
+      continue;
+    }
+    ++files;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("sequential seconds=%.3f files=%d\n", seconds, files);
+  return failed == 0 ? 0 : 1;
+}
