@@ -1,5 +1,7 @@
 #include "app/search_steps.h"
 
+#include <utility>
+
 #include "regex/regex_matcher.h"
 #include "text/escape.h"
 
@@ -15,10 +17,10 @@ Text fetch_results_page(const Text& url, const PageFetchLimits& limits,
   return results_page_text(fetch_page_body(url, limits, cancel));
 }
 
-std::vector<HitRow> cut_hits(const Text& page, const Text& site_host) {
+std::vector<HitRow> cut_hits(Text page, const Text& site_host) {
   RegexMatcher matcher;
   std::vector<HitRow> hits;
-  const int32_t count = find_hits(matcher, page);
+  const int32_t count = find_hits(matcher, std::move(page));
   if (count > 0) hits.reserve(static_cast<size_t>(count));
   for (int32_t i = 1; i <= count; ++i) hits.push_back(cut_hit(matcher.match_text(i), site_host));
   return hits;

@@ -19,6 +19,8 @@ Text fetch_results_page(const Text& url, const PageFetchLimits& limits,
                         const std::atomic<bool>* cancel);
 
 // The rows of the hits on a results page, in page order: at most kMaxHitsPerPage.
-std::vector<HitRow> cut_hits(const Text& page, const Text& site_host);
+// The page is taken by value: a caller that moves it in spares a copy of a page that can be tens
+// of MiB.
+std::vector<HitRow> cut_hits(Text page, const Text& site_host);
 
 }  // namespace tolvaren

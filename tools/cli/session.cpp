@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/hit.h"
 #include "app/resolve_steps.h"
 #include "app/search_steps.h"
 #include "app/texts.h"
@@ -18,11 +17,7 @@ std::vector<SearchHit> search_site(const Session& session, const std::string& ke
                                  session.cancel);
   // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
   // about as much as scanning it.
-  RegexMatcher matcher;
-  const int32_t count = find_hits(matcher, std::move(page));
-  std::vector<HitRow> rows;
-  rows.reserve(static_cast<size_t>(std::max(count, 0)));
-  for (int32_t i = 1; i <= count; ++i) rows.push_back(cut_hit(matcher.match_text(i), site));
+  const std::vector<HitRow> rows = cut_hits(std::move(page), site);
 
   // Every title and link to UTF-8 in one conversion: a converter opened per field costs more
   // than the conversion of a short text. Neither holds a line feed (a hit lies within one line
