@@ -10,7 +10,7 @@ Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits) {
 }
 
 Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits,
-                      const std::atomic<bool>* cancel) {
+                      const std::atomic<bool>* cancel, ConnectionPool* pool) {
   WebRequestOptions options;
   options.url = url;
   options.connect_timeout = limits.connect_timeout;
@@ -18,6 +18,7 @@ Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits,
   options.stall_min_bytes = limits.stall_min_bytes;
   options.max_body = limits.max_body;
   options.cancel = cancel;
+  options.pool = pool;
   return web_request(options);
 }
 

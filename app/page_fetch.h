@@ -10,6 +10,8 @@
 
 namespace tolvaren {
 
+class ConnectionPool;
+
 // A bigger page is cut to this many bytes: no real results or detail page comes near it.
 inline constexpr int64_t kMaxPageBytes = int64_t{64} << 20;
 
@@ -27,8 +29,9 @@ struct PageFetchLimits {
 // body over limits.max_body its first max_body bytes; empty when nothing arrived and when the
 // calling worker is stopped meanwhile.
 Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits = {});
-// The same with `cancel` in place of the worker's stop flag (none: nullptr).
+// The same with `cancel` in place of the worker's stop flag (none: nullptr), over a kept-alive
+// connection of `pool` when one is given (it must outlive the call).
 Bytes fetch_page_body(const Text& url, const PageFetchLimits& limits,
-                      const std::atomic<bool>* cancel);
+                      const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr);
 
 }  // namespace tolvaren

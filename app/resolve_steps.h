@@ -10,9 +10,10 @@
 
 namespace tolvaren {
 
-// The page at `url`, converted from UTF-8 to GBK text; empty on any failure.
+// The page at `url`, converted from UTF-8 to GBK text; empty on any failure. Over a connection
+// of `pool` when one is given.
 Text fetch_page_text(const Text& url, const PageFetchLimits& limits,
-                     const std::atomic<bool>* cancel);
+                     const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr);
 
 // "http://" + site_host + "/" + download_page_path(detail_page); a detail page without the
 // markers gives the site root.
@@ -26,9 +27,10 @@ struct Resolution {
 
 // Fetches the detail page at `detail_url`, then the download page, and cuts the download
 // address, as the resolve worker does (without the lock and the window). A cancelled fetch
-// fails like an empty page.
+// fails like an empty page. Both pages come over connections of `pool` when one is given.
 Resolution resolve_download_address(const Text& detail_url, const Text& site_host,
                                     const PageFetchLimits& limits,
-                                    const std::atomic<bool>* cancel);
+                                    const std::atomic<bool>* cancel,
+                                    ConnectionPool* pool = nullptr);
 
 }  // namespace tolvaren

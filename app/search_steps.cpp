@@ -13,8 +13,8 @@ Text search_page_url(const Text& site_host, const Text& keyword) {
 }
 
 Text fetch_results_page(const Text& url, const PageFetchLimits& limits,
-                        const std::atomic<bool>* cancel) {
-  return results_page_text(fetch_page_body(url, limits, cancel));
+                        const std::atomic<bool>* cancel, ConnectionPool* pool) {
+  return results_page_text(fetch_page_body(url, limits, cancel, pool));
 }
 
 std::vector<HitRow> cut_hits(Text page, const Text& site_host) {

@@ -14,9 +14,10 @@ namespace tolvaren {
 // "http://" + site_host + "/search.aspx?searchtype=0&Keyword=" + the escaped GBK keyword.
 Text search_page_url(const Text& site_host, const Text& keyword);
 
-// The results page at `url` as GBK text (results_page_text); empty on any failure.
+// The results page at `url` as GBK text (results_page_text); empty on any failure. Over a
+// connection of `pool` when one is given.
 Text fetch_results_page(const Text& url, const PageFetchLimits& limits,
-                        const std::atomic<bool>* cancel);
+                        const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr);
 
 // The rows of the hits on a results page, in page order: at most kMaxHitsPerPage.
 // The page is taken by value: a caller that moves it in spares a copy of a page that can be tens

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace tolvaren {
+class ConnectionPool;
+}
+
 namespace tolvaren::curl {
 
 // Initialises libcurl once per process, before the first handle; safe from any thread.
@@ -29,6 +33,13 @@ inline Easy make_easy() {
 // (redirects included), TLS peer and host verified, no signals, a receive buffer of
 // `receive_buffer_bytes`. Null when libcurl could not make one.
 Easy make_http_easy(long receive_buffer_bytes);
+
+// The pool's side that only http/ sees.
+struct PoolAccess {
+  // Makes `easy` take its connections and host names from `pool` and leave them there after
+  // its transfer. Nothing for a null or unusable pool. Before the transfer starts.
+  static void join(const ConnectionPool* pool, CURL* easy);
+};
 
 inline Multi make_multi() {
   ensure_global_init();

@@ -37,10 +37,13 @@ class StallWatch {
   // Takes in the state after a perform step; true when the transfer is to end as stalled.
   bool stalled(CURL* easy, Clock::time_point now) {
     // The stall clock runs from the moment the connection stands; before that the connect
-    // time-out applies.
+    // time-out applies. A reused connection has no connect time of its own: it stands once
+    // the request is about to go.
     curl_off_t connect_time = 0;
+    curl_off_t pretransfer_time = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
-    if (!connected_ && connect_time > 0) {
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer_time);
+    if (!connected_ && (connect_time > 0 || pretransfer_time > 0)) {
       connected_ = true;
       last_activity_ = now;
     }

@@ -1,8 +1,9 @@
 // web_request on libcurl. The request headers are the caller's text, completed with the default
 // lines and handed to libcurl line for line; redirects are followed here, one fresh easy handle
 // per hop, so that every hop gets the same header text, its own proxy choice (plain http only)
-// and a scheme check. The transfer loop drives each hop on a multi handle of its own (no
-// connection outlives its hop), with the caller's cancel flag and time-outs as stall policy.
+// and a scheme check. The transfer loop drives each hop on a multi handle of its own, with the
+// caller's cancel flag and time-outs as stall policy. Without a pool no connection outlives its
+// hop; with one, each hop's easy handle takes and leaves connections in the pool's cache.
 #include "http/web_request.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/connection_pool.h"
 #include "http/cookies.h"
 #include "http/curl_handles.h"
 #include "http/reply_info.h"
@@ -200,6 +202,7 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   const bool through_proxy = options.proxy.has_value() && !is_https(hop.url);
   const std::string proxy = through_proxy ? options.proxy->bytes() : std::string();
 
+  curl::PoolAccess::join(options.pool, easy);
   curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
   curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

@@ -1,6 +1,7 @@
 // One complete HTTP exchange (GET or POST, http or https) with the program's own cookie
 // handling: the caller's cookie string goes out as a "Cookie:" line and the response's
-// "Set-Cookie" lines are merged back into it. Runs on libcurl, one new set of handles per call.
+// "Set-Cookie" lines are merged back into it. Runs on libcurl, one new set of handles per call;
+// the connection is new too unless a ConnectionPool is given.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include "text/text.h"
 
 namespace tolvaren {
+
+class ConnectionPool;
 
 // The arguments of `web_request`. Only `url` is required; "in/out" and "out" fields are
 // written back by the call.
@@ -37,6 +40,10 @@ struct WebRequestOptions {
   std::optional<int64_t> max_body;  // a longer body is cut to its first max_body bytes
   const std::atomic<bool>* cancel = nullptr;  // when it turns true the call ends, empty body
   Text ca_file;  // PEM file of trusted certificate authorities; empty: the system's store
+  // When given, each request of the call (redirects included) reuses an open connection of the
+  // pool to the same scheme, host, port and proxy, and leaves its own there after a complete
+  // response. None: each call opens its connections and closes them at its end.
+  ConnectionPool* pool = nullptr;
 };
 
 // Inclusive limit on redirects followed in one call; one more gives an empty body.

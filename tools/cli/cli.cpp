@@ -77,9 +77,11 @@ int run(const std::vector<std::string>& arguments, Io& io) {
     return kExitUsage;
   }
   const std::atomic<bool> never{false};
+  ConnectionPool pool;
   Session session;
   session.site = choice.host;
   session.cancel = io.interrupted != nullptr ? io.interrupted : &never;
+  session.pool = &pool;
   session.limits = io.page_limits;
   session.download = io.download_settings;
 

@@ -14,7 +14,7 @@ namespace tolvaren::cli {
 std::vector<SearchHit> search_site(const Session& session, const std::string& keyword) {
   const Text site(session.site);
   Text page = fetch_results_page(search_page_url(site, utf8_to_gbk(keyword)), session.limits,
-                                 session.cancel);
+                                 session.cancel, session.pool);
   // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
   // about as much as scanning it.
   const std::vector<HitRow> rows = cut_hits(std::move(page), site);
@@ -67,7 +67,7 @@ LinkResolution resolve_link(const Session& session, const std::string& link) {
     return result;
   }
   const Resolution resolution = resolve_download_address(
-      utf8_to_gbk(*detail), Text(session.site), session.limits, session.cancel);
+      utf8_to_gbk(*detail), Text(session.site), session.limits, session.cancel, session.pool);
   if (!resolution.ok()) {
     result.error = gbk_to_utf8(texts::kResolveFailed);
     result.reason = gbk_to_utf8(resolution.message);

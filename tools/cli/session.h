@@ -10,6 +10,7 @@
 
 #include "app/download/download_job.h"
 #include "app/page_fetch.h"
+#include "http/connection_pool.h"
 
 namespace tolvaren::cli {
 
@@ -19,6 +20,9 @@ inline constexpr int kMaxSiteConnections = 4;
 struct Session {
   std::string site;                          // HOST[:PORT], valid
   const std::atomic<bool>* cancel = nullptr;  // Ctrl+C; never null
+  // The run's kept-alive connections to the site, shared by every search and resolution (on
+  // any thread); none: each page over a connection of its own. Outlives the session's requests.
+  ConnectionPool* pool = nullptr;
   PageFetchLimits limits;
   DownloadSettings download;  // time-outs and retries of each download
 };
