@@ -169,7 +169,7 @@ void ResultList::contextMenuEvent(QContextMenuEvent* event) {
   // The row the menu is for: the one under the pointer, or the current one for the menu key.
   int row = -1;
   if (event->reason() == QContextMenuEvent::Mouse) {
-    row = indexAt(viewport()->mapFrom(this, event->pos())).row();
+    row = indexAt(event->pos()).row();  // the event comes through the viewport
   } else {
     row = currentIndex().row();
   }
