@@ -1,4 +1,5 @@
 // DownloadDialog: layout, the probe -> ask -> download steps, and the progress display.
+#include "app/download/download_name.h"
 #include "app/download/download_dialog.h"
 
 #include <QCloseEvent>
@@ -37,8 +38,9 @@ QString downloads_folder() {
 
 }  // namespace
 
-DownloadDialog::DownloadDialog(std::string address, QWidget* parent)
-    : QDialog(parent), address_(std::move(address)) {
+DownloadDialog::DownloadDialog(std::string address, QWidget* parent,
+                               std::optional<std::string> title)
+    : QDialog(parent), address_(std::move(address)), title_(std::move(title)) {
   setWindowTitle(QStringLiteral("下载"));
   setMinimumWidth(460);
 
@@ -128,7 +130,7 @@ void DownloadDialog::ask_where_to_save(const ProbeResult& probe) {
   // Offer a free name, so that accepting the suggestion never overwrites anything. The server's
   // name never starts with "~" (the dialog would read "~news" as a user's home folder), and it
   // is given as a path in the folder, so that nothing of it is read as another place.
-  const std::string name = free_file_name_in(to_path(folder), probe.suggested_name);
+  const std::string name = free_file_name_in(to_path(folder), download_file_name(title_, probe.suggested_name));
   status_->setText(QStringLiteral("请选择保存位置..."));
   auto* chooser = new QFileDialog(this, QStringLiteral("保存文件"), folder);
   chooser->setAttribute(Qt::WA_DeleteOnClose);

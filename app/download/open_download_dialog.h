@@ -11,6 +11,9 @@
 // it while the server still has the same file.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "text/text.h"
 
 class QWidget;
@@ -18,9 +21,11 @@ class QWidget;
 namespace tolvaren {
 
 // Opens a download dialog for a GBK address (the platform's OEM code page 936 as well); does
-// nothing when it cannot be converted. Returns at once; the dialog lives until it is closed.
-// Requires the GUI thread. Several dialogs may run at once.
-void open_download_dialog(const Text& address, QWidget* parent = nullptr);
+// nothing when it cannot be converted. With the `title` of the hit the address was resolved
+// from (UTF-8), the dialog suggests a name built from it. Returns at once; the dialog lives
+// until it is closed. Requires the GUI thread. Several dialogs may run at once.
+void open_download_dialog(const Text& address, QWidget* parent = nullptr,
+                          std::optional<std::string> title = std::nullopt);
 
 // Cancels every running download and keeps their .part files; the main window calls it when it
 // closes. Requires the GUI thread; returns when the download threads have stopped.

@@ -2,7 +2,9 @@
 // hits downloaded through the context menu and the download list against the demo site.
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/download/download_dialog.h"
 #include "app/settings_file.h"
 #include "app/shared_state.h"
 #include "app/window/download_list.h"
@@ -260,6 +263,34 @@ TEST_F(ListActionsTest, ClosingTheMainWindowCancelsTheBatch) {
   for (const auto& entry : std::filesystem::directory_iterator(downloads_.path())) {
     EXPECT_EQ(entry.path().extension(), ".part") << entry.path();
   }
+}
+
+// The download button after a resolved row: the dialog suggests the row's title as the name,
+// with the server's extension.
+TEST_F(ListActionsTest, TheDownloadDialogSuggestsTheResolvedRowsTitle) {
+  const QByteArray old_home = qgetenv("HOME");
+  qputenv("HOME", downloads_.path().c_str());
+  fill_list();
+  double_click(list()->viewport(), row_centre(3));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window().address_box()->text().startsWith("http://"); },
+                              10000));
+  QTest::mouseClick(window().download_button(), Qt::LeftButton);
+  QFileDialog* chooser = nullptr;
+  DownloadDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dialog = window().findChild<DownloadDialog*>();
+        chooser = dialog ? dialog->findChild<QFileDialog*>() : nullptr;
+        return chooser != nullptr && chooser->isVisible();
+      },
+      10000));
+  std::string name = demo::catalogue()[3].title() + ".pdf";
+  std::replace(name.begin(), name.end(), '/', '_');
+  auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name_field, nullptr);
+  EXPECT_EQ(name_field->text(), QString::fromStdString(name));
+  chooser->reject();
+  qputenv("HOME", old_home);
 }
 
 }  // namespace
