@@ -1,8 +1,10 @@
 #include "app/window/file_choosers.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include "app/window/path_chooser.h"
 
 namespace tolvaren {
 
@@ -22,16 +24,17 @@ SaveFileChooser& save_file_chooser() {
 
 QString choose_folder(QWidget* parent, const QString& start) {
   if (folder_chooser()) return folder_chooser()(parent, start);
-  return QFileDialog::getExistingDirectory(
-      parent, QStringLiteral("选择保存文件夹"), start,
-      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  PathChooser chooser(PathChooser::Mode::folder, QStringLiteral("选择保存文件夹"), start, QString(),
+                      parent);
+  return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
 }
 
 QString choose_save_file(QWidget* parent, const QString& start) {
   if (save_file_chooser()) return save_file_chooser()(parent, start);
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("导出列表"), start,
-                                      QStringLiteral("CSV 文件 (*.csv)"), nullptr,
-                                      QFileDialog::DontUseNativeDialog);
+  const QFileInfo suggested(start);
+  PathChooser chooser(PathChooser::Mode::save_file, QStringLiteral("导出列表"),
+                      suggested.absolutePath(), suggested.fileName(), parent);
+  return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
 }
 
 void set_folder_chooser(FolderChooser chooser) { folder_chooser() = std::move(chooser); }

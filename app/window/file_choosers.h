@@ -1,5 +1,5 @@
 // The file choosers the window's features open: a folder for a batch, a file to export the list
-// to. Both use Qt's own (non-native) dialog. Tests replace them with answers of their own.
+// to. Both are a PathChooser, modal; tests replace them with answers of their own.
 #pragma once
 
 #include <QString>
@@ -18,7 +18,7 @@ using SaveFileChooser = std::function<QString(QWidget* parent, const QString& st
 QString choose_folder(QWidget* parent, const QString& start);
 QString choose_save_file(QWidget* parent, const QString& start);
 
-// Replaces the choosers (an empty function restores Qt's dialog).
+// Replaces the choosers (an empty function restores the PathChooser).
 void set_folder_chooser(FolderChooser chooser);
 void set_save_file_chooser(SaveFileChooser chooser);
 

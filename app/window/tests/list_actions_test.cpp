@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -21,6 +22,7 @@
 #include "app/window/file_choosers.h"
 #include "app/window/list_actions.h"
 #include "app/window/list_csv.h"
+#include "app/window/path_chooser.h"
 #include "app/window/tests/window_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo_site/catalogue.h"
@@ -290,6 +292,45 @@ TEST_F(ListActionsTest, TheDownloadDialogSuggestsTheResolvedRowsTitle) {
   ASSERT_NE(name_field, nullptr);
   EXPECT_EQ(name_field->text(), QString::fromStdString(name));
   chooser->reject();
+  qputenv("HOME", old_home);
+}
+
+// The real choosers: the folder one starts in the Downloads folder and takes a typed folder; the
+// file one writes the export. Neither leaves a settings file of Qt's behind.
+TEST_F(ListActionsTest, TheChoosersLeaveNoSettingsFileOfQtsBehind) {
+  const QByteArray old_home = qgetenv("HOME");
+  qputenv("HOME", downloads_.path().c_str());
+  set_folder_chooser({});
+  set_save_file_chooser({});
+  fill_list();
+  QString started_in;
+  const auto answer = [&](const QString& name) {
+    QTimer::singleShot(0, [&, name] {
+      auto* chooser = qobject_cast<PathChooser*>(QApplication::activeModalWidget());
+      ASSERT_NE(chooser, nullptr);
+      started_in = chooser->folder_field()->text();
+      chooser->folder_field()->setText(QString::fromStdString(downloads_.path().string()));
+      if (chooser->name_field() != nullptr) chooser->name_field()->setText(name);
+      chooser->accept();
+    });
+  };
+  click_row(0);
+  answer(QString());
+  trigger(context_menu(0), ResultList::kDownloadSelectedText);
+  EXPECT_EQ(started_in, QString::fromStdString((downloads_.path() / "Downloads").string()));
+  DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
+  ASSERT_NE(batch, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return batch->table()->item(0, DownloadListWindow::kStateColumn)->text() ==
+               QStringLiteral("已保存");
+      },
+      20000));
+  answer(QStringLiteral("导出.csv"));
+  trigger(context_menu(0), ResultList::kExportText);
+  EXPECT_EQ(read_file(downloads_.path() / "导出.csv").substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_FALSE(std::filesystem::exists(config_.path() / "QtProject.conf"));
+  EXPECT_FALSE(std::filesystem::exists(downloads_.path() / ".config" / "QtProject.conf"));
   qputenv("HOME", old_home);
 }
 
