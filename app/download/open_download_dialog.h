@@ -3,8 +3,8 @@
 // with a progress bar and a Cancel button. It stands in for a system file-download dialog.
 //
 // Key flow: the dialog first reads the reply headers to learn the file name and size, then opens
-// a save dialog (QFileDialog, never the native one) in the user's Downloads folder with the
-// suggested name preselected in the name field, so Enter accepts it. An existing file of that
+// a save dialog (PathChooser: Qt's file dialog would write a QtProject.conf) in the user's
+// Downloads folder with the suggested name preselected in the name field, so Enter accepts it. An existing file of that
 // name is never overwritten silently: the user chooses Replace, Keep both ("name (1).ext") or
 // Cancel. The file arrives as "NAME.part" and is renamed when complete; a failed or cancelled
 // download keeps the .part, and the next download of the same address to the same name resumes

@@ -2,7 +2,6 @@
 // hits downloaded through the context menu and the download list against the demo site.
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +21,7 @@
 #include "app/window/file_choosers.h"
 #include "app/window/list_actions.h"
 #include "app/window/list_csv.h"
-#include "app/window/path_chooser.h"
+#include "app/download/path_chooser.h"
 #include "app/window/tests/window_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo_site/catalogue.h"
@@ -277,12 +276,12 @@ TEST_F(ListActionsTest, TheDownloadDialogSuggestsTheResolvedRowsTitle) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return window().address_box()->text().startsWith("http://"); },
                               10000));
   QTest::mouseClick(window().download_button(), Qt::LeftButton);
-  QFileDialog* chooser = nullptr;
+  PathChooser* chooser = nullptr;
   DownloadDialog* dialog = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         dialog = window().findChild<DownloadDialog*>();
-        chooser = dialog ? dialog->findChild<QFileDialog*>() : nullptr;
+        chooser = dialog ? dialog->findChild<PathChooser*>() : nullptr;
         return chooser != nullptr && chooser->isVisible();
       },
       10000));

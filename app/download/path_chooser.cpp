@@ -1,4 +1,4 @@
-#include "app/window/path_chooser.h"
+#include "app/download/path_chooser.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
