@@ -185,6 +185,33 @@ TEST_F(ListActionsTest, ContextMenuCopiesTitlesAndLinksAndResolvesOneRow) {
       10000));
 }
 
+// The menu key opens the menu for the current row; the detail page entry needs a link.
+TEST_F(ListActionsTest, TheMenuKeyOpensTheMenuOfTheCurrentRow) {
+  fill_list();
+  view().list_set_cell(list()->rowCount() - 1, 1, Text());
+  click_row(list()->rowCount() - 1);
+  list()->setFocus();
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(list(), &event);
+  QMenu* menu = nullptr;
+  for (QMenu* m : list()->findChildren<QMenu*>()) {
+    if (m->isVisible()) menu = m;
+  }
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    texts.append(action->text());
+    if (action->text() == QString::fromUtf8(ResultList::kOpenDetailText)) {
+      EXPECT_FALSE(action->isEnabled());  // the row has no link
+    }
+  }
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("解析下载地址"), QStringLiteral("下载选中的项目"),
+                                QStringLiteral("复制标题"), QStringLiteral("复制链接"),
+                                QStringLiteral("在浏览器中打开详情页"), QStringLiteral("导出列表…")}));
+  menu->close();
+}
+
 TEST_F(ListActionsTest, ExportWritesTheWholeListAsCsv) {
   fill_list();
   const std::filesystem::path target = downloads_.path() / "list.csv";
