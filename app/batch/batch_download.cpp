@@ -30,6 +30,7 @@ BatchDownload::BatchDownload(std::vector<BatchItem> items, BatchSettings setting
 }
 
 BatchDownload::~BatchDownload() {
+  stopping_flag_ = true;
   cancel_all();
   {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -134,7 +135,7 @@ void BatchDownload::resolve_loop() {
       if (slots_[i]->step == Step::to_resolve) round.push_back(i);
     }
     lock.unlock();
-    if (settings_.round_begins) settings_.round_begins();
+    if (settings_.round_begins) settings_.round_begins(stopping_flag_);
     std::vector<std::thread> resolvers;
     for (size_t index : round) resolvers.emplace_back([this, index] { resolve_one(index); });
     for (std::thread& thread : resolvers) thread.join();

@@ -56,8 +56,9 @@ struct BatchSettings {
   std::filesystem::path folder;  // must exist
   int concurrency = 2;           // downloads at once
   int resolve_round = 4;         // resolutions per round, run at once
-  // Run on the resolver thread before and after each round; either may be empty.
-  std::function<void()> round_begins;
+  // Run on the resolver thread before and after each round; either may be empty. `stopping`
+  // becomes true when the batch is being destroyed: a hook that waits should give up then.
+  std::function<void(const std::atomic<bool>& stopping)> round_begins;
   std::function<void()> round_ends;
   DownloadSettings download;
 };
@@ -121,6 +122,7 @@ class BatchDownload {
   std::condition_variable work_;  // something to resolve or download, or stopping
   std::condition_variable done_;  // an item reached saved or failed
   bool stopping_ = false;
+  std::atomic<bool> stopping_flag_{false};  // set first in the destructor, for the round hook
   std::vector<std::thread> threads_;
 };
 

@@ -69,8 +69,11 @@ BatchSettings window_batch_settings(MainView& view) {
   // A round of resolutions holds g_lock like a resolve worker: a search started meanwhile waits
   // for the round, not for the batch.
   auto held = std::make_shared<LockHandle>();
-  settings.round_begins = [&view, held] {
+  settings.round_begins = [&view, held](const std::atomic<bool>& stopping) {
     *held = g_lock.load();
+    // The window stops a batch on the GUI thread; a round must not keep it waiting while a
+    // worker holds the lock (for instance behind a message box that needs the GUI thread).
+    const StopFlagScope scope(stopping);
     view.enter_lock(*held);
   };
   settings.round_ends = [&view, held] {

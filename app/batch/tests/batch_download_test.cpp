@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "app/download/download_error.h"
@@ -90,7 +91,7 @@ TEST_F(BatchDownloadTest, SavesEveryHitUnderItsTitleWithRoundsOfLimitedResolutio
   std::atomic<int> running{0}, most{0}, rounds_begun{0}, rounds_ended{0};
   BatchSettings s = settings();
   s.resolve_round = 4;
-  s.round_begins = [&] { ++rounds_begun; };
+  s.round_begins = [&](const std::atomic<bool>&) { ++rounds_begun; };
   s.round_ends = [&] { ++rounds_ended; };
   const ResolveFunction resolve = site_resolver();
   BatchDownload batch(
@@ -132,12 +133,11 @@ TEST_F(BatchDownloadTest, SameTitlesGetTheirOwnFilesAndAnExistingFileIsKept) {
   batch.start();
   ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
   EXPECT_EQ(read_file(folder_.path() / "Same.pdf"), "mine");
-  const std::string first = read_file(batch.state(0).saved_as);
-  const std::string second = read_file(batch.state(1).saved_as);
-  EXPECT_NE(batch.state(0).saved_as, batch.state(1).saved_as);
-  EXPECT_EQ(first + second, batch.state(0).saved_as.filename() == "Same (1).pdf"
-                                ? demo::standard_file(a) + demo::standard_file(b)
-                                : demo::standard_file(b) + demo::standard_file(a));
+  EXPECT_EQ(read_file(batch.state(0).saved_as), demo::standard_file(a));
+  EXPECT_EQ(read_file(batch.state(1).saved_as), demo::standard_file(b));
+  const std::set<std::filesystem::path> names = {batch.state(0).saved_as.filename(),
+                                                 batch.state(1).saved_as.filename()};
+  EXPECT_EQ(names, (std::set<std::filesystem::path>{"Same (1).pdf", "Same (2).pdf"}));
   // No title: the server's name.
   EXPECT_EQ(batch.state(2).saved_as, folder_.path() / demo::standard_file_name(b));
 }

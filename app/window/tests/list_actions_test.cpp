@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -272,6 +273,32 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
     return second != nullptr;
   }, 5000));
   EXPECT_EQ(second->table()->columnWidth(DownloadListWindow::kStateColumn), 333);
+}
+
+// Closing the download list while a worker holds g_lock (as behind an open message box) returns
+// at once: the round that waits for the lock gives up.
+TEST_F(ListActionsTest, ClosingTheDownloadListDoesNotWaitForTheLock) {
+  fill_list();
+  const LockHandle lock = g_lock.load();
+  std::atomic<bool> release{false}, held{false};
+  std::thread holder([&] {
+    view().enter_lock(lock);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    view().leave_lock(lock);
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  click_row(1);
+  trigger(context_menu(1), ResultList::kDownloadSelectedText);
+  DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
+  ASSERT_NE(batch, nullptr);
+  QTest::qWait(100);
+  EXPECT_EQ(batch->table()->item(0, DownloadListWindow::kStateColumn)->text(), QStringLiteral("等待中"));
+  const auto started = std::chrono::steady_clock::now();
+  batch->close();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  release = true;
+  holder.join();
 }
 
 // Closing the main window stops a batch that waits for g_lock (a search holds it) and keeps
