@@ -53,6 +53,12 @@ class MainView {
   virtual void show_message(const Text& text) = 0;
   // Hands a download address to the download dialog (does nothing if it cannot be converted).
   virtual void start_download(const Text& address) = 0;
+  // A resolution of `link` (a row's column-1 text) is about to write `address` into the address
+  // box; the window remembers the row's title to name that download. Nothing by default.
+  virtual void address_resolved(const Text& link, const Text& address) {
+    (void)link;
+    (void)address;
+  }
 
   // The site's host name (no scheme, no trailing "/"): the configured constant by default.
   virtual Text site_host() const;

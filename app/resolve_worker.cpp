@@ -60,7 +60,9 @@ void resolve_worker(MainView& view, const Text& link) {
   }
   view.leave_lock(lock);
 
-  view.set_control_text(Control::编辑框_下载地址, download_address(download_page));
+  const Text address = download_address(download_page);
+  view.address_resolved(link, address);
+  view.set_control_text(Control::编辑框_下载地址, address);
 }
 
 }  // namespace tolvaren

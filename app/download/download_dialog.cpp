@@ -1,10 +1,11 @@
 // DownloadDialog: layout, the probe -> ask -> download steps, and the progress display.
+#include "app/download/download_name.h"
+#include "app/download/path_chooser.h"
 #include "app/download/download_dialog.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,8 +38,9 @@ QString downloads_folder() {
 
 }  // namespace
 
-DownloadDialog::DownloadDialog(std::string address, QWidget* parent)
-    : QDialog(parent), address_(std::move(address)) {
+DownloadDialog::DownloadDialog(std::string address, QWidget* parent,
+                               std::optional<std::string> title)
+    : QDialog(parent), address_(std::move(address)), title_(std::move(title)) {
   setWindowTitle(QStringLiteral("下载"));
   setMinimumWidth(460);
 
@@ -128,20 +130,18 @@ void DownloadDialog::ask_where_to_save(const ProbeResult& probe) {
   // Offer a free name, so that accepting the suggestion never overwrites anything. The server's
   // name never starts with "~" (the dialog would read "~news" as a user's home folder), and it
   // is given as a path in the folder, so that nothing of it is read as another place.
-  const std::string name = free_file_name_in(to_path(folder), probe.suggested_name);
+  const std::string name = free_file_name_in(to_path(folder), download_file_name(title_, probe.suggested_name));
   status_->setText(QStringLiteral("请选择保存位置..."));
-  auto* chooser = new QFileDialog(this, QStringLiteral("保存文件"), folder);
+  auto* chooser = new PathChooser(PathChooser::Mode::save_file, QStringLiteral("保存文件"), folder,
+                                  from_utf8(name), this);
   chooser->setAttribute(Qt::WA_DeleteOnClose);
-  chooser->setOption(QFileDialog::DontUseNativeDialog);
-  chooser->setAcceptMode(QFileDialog::AcceptSave);
-  chooser->setFileMode(QFileDialog::AnyFile);
-  chooser->selectFile(QDir(folder).filePath(from_utf8(name)));
   const int64_t size = probe.size;
-  connect(chooser, &QFileDialog::fileSelected, this, [this, size](const QString& path) {
-    // QFileDialog has asked before it lets an existing file be chosen.
+  connect(chooser, &QDialog::accepted, this, [this, chooser, size] {
+    // The chooser has asked before it lets an existing file be chosen.
+    const QString path = chooser->chosen();
     start_download_to(path, QFileInfo::exists(path), size);
   });
-  connect(chooser, &QFileDialog::rejected, this, &DownloadDialog::close);
+  connect(chooser, &QDialog::rejected, this, &DownloadDialog::close);
   chooser->open();
   emit save_location_asked();
 }

@@ -3,6 +3,8 @@
 // and cancelling makes that wait short.
 #pragma once
 
+#include <optional>
+
 #include <QDialog>
 #include <QString>
 
@@ -22,8 +24,11 @@ class DownloadDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `address` is UTF-8. The dialog does nothing until start() or start_download_to().
-  explicit DownloadDialog(std::string address, QWidget* parent = nullptr);
+  // `address` is UTF-8. The dialog does nothing until start() or start_download_to(). With a
+  // `title` (UTF-8, the hit's), the suggested name is built from it (download_file_name), with
+  // the server's name as the fallback.
+  explicit DownloadDialog(std::string address, QWidget* parent = nullptr,
+                          std::optional<std::string> title = std::nullopt);
   ~DownloadDialog() override;  // cancels and waits for the download thread
 
   // Reads the reply headers, asks where to save (in the Downloads folder, with the suggested
@@ -62,6 +67,7 @@ class DownloadDialog : public QDialog {
   void open_folder();
 
   std::string address_;
+  std::optional<std::string> title_;
   std::shared_ptr<DownloadJob> job_;
   std::thread thread_;
   bool running_ = false;

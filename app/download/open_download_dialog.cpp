@@ -9,10 +9,10 @@
 
 namespace tolvaren {
 
-void open_download_dialog(const Text& address, QWidget* parent) {
+void open_download_dialog(const Text& address, QWidget* parent, std::optional<std::string> title) {
   const std::string utf8 = gbk_to_utf8(address.view());
   if (utf8.empty()) return;
-  auto* dialog = new DownloadDialog(utf8, parent);
+  auto* dialog = new DownloadDialog(utf8, parent, std::move(title));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
   dialog->start();

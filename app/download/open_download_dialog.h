@@ -3,13 +3,16 @@
 // with a progress bar and a Cancel button. It stands in for a system file-download dialog.
 //
 // Key flow: the dialog first reads the reply headers to learn the file name and size, then opens
-// a save dialog (QFileDialog, never the native one) in the user's Downloads folder with the
-// suggested name preselected in the name field, so Enter accepts it. An existing file of that
+// a save dialog (PathChooser: Qt's file dialog would write a QtProject.conf) in the user's
+// Downloads folder with the suggested name preselected in the name field, so Enter accepts it. An existing file of that
 // name is never overwritten silently: the user chooses Replace, Keep both ("name (1).ext") or
 // Cancel. The file arrives as "NAME.part" and is renamed when complete; a failed or cancelled
 // download keeps the .part, and the next download of the same address to the same name resumes
 // it while the server still has the same file.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "text/text.h"
 
@@ -18,9 +21,11 @@ class QWidget;
 namespace tolvaren {
 
 // Opens a download dialog for a GBK address (the platform's OEM code page 936 as well); does
-// nothing when it cannot be converted. Returns at once; the dialog lives until it is closed.
-// Requires the GUI thread. Several dialogs may run at once.
-void open_download_dialog(const Text& address, QWidget* parent = nullptr);
+// nothing when it cannot be converted. With the `title` of the hit the address was resolved
+// from (UTF-8), the dialog suggests a name built from it. Returns at once; the dialog lives
+// until it is closed. Requires the GUI thread. Several dialogs may run at once.
+void open_download_dialog(const Text& address, QWidget* parent = nullptr,
+                          std::optional<std::string> title = std::nullopt);
 
 // Cancels every running download and keeps their .part files; the main window calls it when it
 // closes. Requires the GUI thread; returns when the download threads have stopped.

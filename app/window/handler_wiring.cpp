@@ -4,6 +4,8 @@
 
 #include "app/download/open_download_dialog.h"
 #include "app/handlers.h"
+#include "app/window/download_list.h"
+#include "app/window/list_actions.h"
 
 namespace tolvaren {
 
@@ -14,11 +16,16 @@ void connect_handlers(MainWindow& window, MainView& view) {
   QObject::connect(window.search_box(), &SearchBox::key_released, &window, [v](int key_code) { on_search_key_released(*v, key_code); });
   QObject::connect(window.search_button(), &QPushButton::clicked, &window, [v] { on_search_clicked(*v); });
   QObject::connect(window.result_list(), &ResultList::double_clicked, &window, [v] { on_result_double_clicked(*v); });
+  MainWindow* w = &window;
+  QObject::connect(window.result_list(), &ResultList::download_selected_requested, &window, [w, v] { download_selected_rows(*w, *v); });
+  QObject::connect(window.result_list(), &ResultList::open_detail_requested, &window, [w, v](int row) { open_detail_page(*v, *w->result_list(), row); });
+  QObject::connect(window.result_list(), &ResultList::export_requested, &window, [w] { export_result_list(*w->result_list(), w); });
   QObject::connect(window.address_box(), &AddressBox::double_clicked, &window, [v] { on_address_double_clicked(*v); });
   QObject::connect(window.download_button(), &QPushButton::clicked, &window, [v] { on_download_clicked(*v); });
   QObject::connect(&window, &MainWindow::closing, &window, [v] {
     on_window_destroyed(*v);
     cancel_all_downloads();
+    cancel_all_batches();
   });
 }
 

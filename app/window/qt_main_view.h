@@ -3,6 +3,9 @@
 // through the text layer's exact conversions. A stopped worker gets empty values at once.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include <QString>
 
 #include "app/main_view.h"
@@ -29,6 +32,7 @@ class QtMainView : public MainView {
   void show_balloon_tip(int x, int y, const Text& text) override;
   void show_message(const Text& text) override;
   void start_download(const Text& address) override;
+  void address_resolved(const Text& link, const Text& address) override;
 
   MainWindow& window() const { return window_; }
 
@@ -36,6 +40,9 @@ class QtMainView : public MainView {
   QWidget* widget_of(Control control) const;  // nullptr for the balloon tip
 
   MainWindow& window_;
+  // The title of the row each resolved address came from (GBK address -> UTF-8 title), so that
+  // the download dialog names the file after it. GUI thread only.
+  std::map<std::string, std::string> resolved_titles_;
 };
 
 // GBK <-> QString through the exact conversions.

@@ -1,6 +1,13 @@
 #include "app/window/result_list.h"
 
+#include <QClipboard>
+#include <algorithm>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QItemSelectionModel>
 #include <QPalette>
 #include <QStyle>
@@ -51,7 +58,7 @@ ResultList::ResultList(QWidget* parent) : QTableWidget(parent) {
 
   setShowGrid(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSortingEnabled(false);
   setWordWrap(false);
@@ -107,9 +114,94 @@ int ResultList::selected_row() const {
   return first;
 }
 
+QList<int> ResultList::selected_rows() const {
+  QList<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.append(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+QString ResultList::selected_text(int column) const {
+  QStringList lines;
+  for (int row : selected_rows()) {
+    lines.append(column < 0 ? cell_text(row, 0) + QLatin1Char('\t') + cell_text(row, 1)
+                            : cell_text(row, column));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void ResultList::activate_row(int row) {
+  if (row >= 0 && row < rowCount()) {
+    setCurrentIndex(model()->index(row, 0));
+    selectionModel()->select(model()->index(row, 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  emit double_clicked();
+}
+
 void ResultList::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableWidget::mouseDoubleClickEvent(event);
-  emit double_clicked();
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (at.isValid()) {
+    activate_row(at.row());
+  } else {
+    emit double_clicked();
+  }
+}
+
+void ResultList::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    if (!selected_rows().isEmpty()) QGuiApplication::clipboard()->setText(selected_text(-1));
+    event->accept();
+    return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    const int row = currentIndex().row();
+    if (row >= 0 && selectionModel()->isRowSelected(row, QModelIndex())) activate_row(row);
+    event->accept();
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
+void ResultList::contextMenuEvent(QContextMenuEvent* event) {
+  // The row the menu is for: the one under the pointer, or the current one for the menu key.
+  int row = -1;
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    row = indexAt(event->pos()).row();  // the event comes through the viewport
+  } else {
+    row = currentIndex().row();
+  }
+  if (row >= 0 && !selectionModel()->isRowSelected(row, QModelIndex())) {
+    setCurrentIndex(model()->index(row, 0));
+    selectionModel()->select(model()->index(row, 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  if (row < 0) row = selected_row();
+  const bool any = !selected_rows().isEmpty();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(QString::fromUtf8(kResolveText), this, [this, row] { activate_row(row); })
+      ->setEnabled(row >= 0);
+  menu->addAction(QString::fromUtf8(kDownloadSelectedText), this,
+                  [this] { emit download_selected_requested(); })
+      ->setEnabled(any);
+  menu->addSeparator();
+  menu->addAction(QString::fromUtf8(kCopyTitlesText), this,
+                  [this] { QGuiApplication::clipboard()->setText(selected_text(0)); })
+      ->setEnabled(any);
+  menu->addAction(QString::fromUtf8(kCopyLinksText), this,
+                  [this] { QGuiApplication::clipboard()->setText(selected_text(1)); })
+      ->setEnabled(any);
+  menu->addAction(QString::fromUtf8(kOpenDetailText), this,
+                  [this, row] { emit open_detail_requested(row); })
+      ->setEnabled(row >= 0 && !cell_text(row, 1).isEmpty());
+  menu->addSeparator();
+  menu->addAction(QString::fromUtf8(kExportText), this, [this] { emit export_requested(); })
+      ->setEnabled(rowCount() > 0);
+  menu->popup(event->globalPos());
+  event->accept();
 }
 
 }  // namespace tolvaren

@@ -1,6 +1,9 @@
-// The result list: a two-column report list ("标题", "网址") with grid lines, whole-row single
-// selection and rows in insertion order. It reports every double-click inside it, also on empty
-// space, because the logic decides what an empty selection means.
+// The result list: a two-column report list ("标题", "网址") with grid lines, whole-row selection
+// of one or several rows (click, Ctrl+click, Shift+click, Ctrl+A) and rows in insertion order. It
+// reports every double-click inside it, also on empty space, because the logic decides what an
+// empty selection means; a double-click on a row, and Enter on a selected row, select that row
+// alone first, so the double-click handler resolves it. A context menu (right click or the menu
+// key) offers the actions on the selected rows; Ctrl+C copies them as "TITLE<TAB>LINK" lines.
 #pragma once
 
 #include <QString>
@@ -24,12 +27,35 @@ class ResultList : public QTableWidget {
   QString cell_text(int row, int column) const;
   // The first selected row; -1 when none is selected.
   int selected_row() const;
+  // The selected rows in list order.
+  QList<int> selected_rows() const;
+
+  // The context menu's texts.
+  static constexpr const char* kResolveText = "解析下载地址";
+  static constexpr const char* kDownloadSelectedText = "下载选中的项目";
+  static constexpr const char* kCopyTitlesText = "复制标题";
+  static constexpr const char* kCopyLinksText = "复制链接";
+  static constexpr const char* kOpenDetailText = "在浏览器中打开详情页";
+  static constexpr const char* kExportText = "导出列表…";
+
+  // The selected rows' texts of `column`, one line each; all of both columns as TITLE<TAB>LINK
+  // lines for column -1.
+  QString selected_text(int column) const;
 
  signals:
   void double_clicked();
+  void download_selected_requested();
+  void open_detail_requested(int row);
+  void export_requested();
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // Makes `row` the only selected row and reports a double-click.
+  void activate_row(int row);
 
  private:
   static constexpr int kFillRepaintMs = 30;

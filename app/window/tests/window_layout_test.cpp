@@ -86,7 +86,7 @@ TEST_F(LayoutTest, ResultListIsAnEmptyReportListWithTwoColumns) {
   EXPECT_TRUE(list->horizontalHeader()->isVisible());
   EXPECT_TRUE(list->showGrid());
   EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
-  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_FALSE(list->isSortingEnabled());
 }

@@ -7,7 +7,7 @@
 #include "tests/support/test_site.h"
 #include "app/texts.h"
 #include "text/charset.h"
-#include "tools/cli/download_name.h"
+#include "app/download/download_name.h"
 #include "tools/cli/site_link.h"
 #include "tools/cli/tests/cli_fixture.h"
 #include "tools/demo_site/catalogue.h"
@@ -301,7 +301,7 @@ TEST_F(CliTest, TheSiteComesFromTheEnvironmentOrTheConfigurationFile) {
 }
 
 }  // namespace
-}  // namespace tolvaren::cli::testing
+}  // namespace tolvaren::testing
 
 namespace tolvaren::cli::testing {
 namespace {
@@ -357,4 +357,4 @@ TEST_F(CliTest, FailuresOfTheFileServerAreNamedWithTheDialogsWording) {
 }
 
 }  // namespace
-}  // namespace tolvaren::cli::testing
+}  // namespace tolvaren::testing

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
+#include "app/download/path_chooser.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -84,8 +84,8 @@ TEST_F(DownloadDialogTest, EnterAcceptsTheSuggestedFreeNameAndTheFileArrives) {
   open_download_dialog(Text(server.url("/get?id=1")));
   ASSERT_EQ(open_dialogs().size(), 1);
   QPointer<DownloadDialog> dialog = open_dialogs().front();
-  QFileDialog* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
+  PathChooser* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<PathChooser*>()) && chooser->isVisible(); }, 10000));
   auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(name_field, nullptr);
   EXPECT_EQ(name_field->text(), QStringLiteral("report (1).pdf"));
@@ -96,14 +96,16 @@ TEST_F(DownloadDialogTest, EnterAcceptsTheSuggestedFreeNameAndTheFileArrives) {
   EXPECT_EQ(read_file(downloads() / "report (1).pdf"), kContent);
   EXPECT_EQ(read_file(downloads() / "report.pdf"), "an older report");
   EXPECT_TRUE(dialog->status_label()->text().contains(QStringLiteral("report (1).pdf")));
+  // The save dialog keeps no settings file of its own.
+  EXPECT_FALSE(std::filesystem::exists(home_.path() / ".config" / "QtProject.conf"));
 }
 
 TEST_F(DownloadDialogTest, CreatesTheDownloadsFolderAndClosesWhenTheSaveDialogIsCancelled) {
   RawHttpServer server([](const RawRequest&, int fd) { send_whole(fd); });
   open_download_dialog(Text(server.url("/x.pdf")));
   QPointer<DownloadDialog> dialog = open_dialogs().front();
-  QFileDialog* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
+  PathChooser* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<PathChooser*>()) && chooser->isVisible(); }, 10000));
   EXPECT_TRUE(std::filesystem::is_directory(downloads()));
   chooser->reject();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
@@ -178,8 +180,8 @@ TEST_F(DownloadDialogTest, AServerNameStartingWithATildeStaysInTheDownloadsFolde
   });
   open_download_dialog(Text(server.url("/get?id=2")));
   QPointer<DownloadDialog> dialog = open_dialogs().front();
-  QFileDialog* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
+  PathChooser* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<PathChooser*>()) && chooser->isVisible(); }, 10000));
   auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(name_field, nullptr);
   EXPECT_EQ(name_field->text(), QStringLiteral("news"));

@@ -1,8 +1,8 @@
-#include "tools/cli/download_name.h"
+#include "app/download/download_name.h"
 
 #include "app/download/file_name.h"
 
-namespace tolvaren::cli {
+namespace tolvaren {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::string download_file_name(const std::optional<std::string>& title,
   return sanitize_file_name(name);
 }
 
-}  // namespace tolvaren::cli
+}  // namespace tolvaren

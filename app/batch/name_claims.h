@@ -1,0 +1,29 @@
+// The file names a batch has given out, so that two of its downloads never share a file: a name
+// is free when nothing in the folder has it (also a dangling link) and no running download of
+// the batch holds it. Thread-safe. No Qt.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace tolvaren {
+
+class NameClaims {
+ public:
+  explicit NameClaims(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // `name`, or the first free "stem (n).ext" beside it; held until released.
+  std::string claim(const std::string& name);
+  // Gives a name back after a failed download, so that a retry takes it again and resumes the
+  // .part it left.
+  void release(const std::string& name);
+
+ private:
+  std::mutex mutex_;
+  const std::filesystem::path folder_;
+  std::set<std::string> claimed_;
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,49 @@
+#include "app/window/file_choosers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "app/download/path_chooser.h"
+
+namespace tolvaren {
+
+namespace {
+
+FolderChooser& folder_chooser() {
+  static FolderChooser chooser;
+  return chooser;
+}
+
+SaveFileChooser& save_file_chooser() {
+  static SaveFileChooser chooser;
+  return chooser;
+}
+
+}  // namespace
+
+QString choose_folder(QWidget* parent, const QString& start) {
+  if (folder_chooser()) return folder_chooser()(parent, start);
+  PathChooser chooser(PathChooser::Mode::folder, QStringLiteral("选择保存文件夹"), start, QString(),
+                      parent);
+  return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
+}
+
+QString choose_save_file(QWidget* parent, const QString& start) {
+  if (save_file_chooser()) return save_file_chooser()(parent, start);
+  const QFileInfo suggested(start);
+  PathChooser chooser(PathChooser::Mode::save_file, QStringLiteral("导出列表"),
+                      suggested.absolutePath(), suggested.fileName(), parent);
+  return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
+}
+
+void set_folder_chooser(FolderChooser chooser) { folder_chooser() = std::move(chooser); }
+void set_save_file_chooser(SaveFileChooser chooser) { save_file_chooser() = std::move(chooser); }
+
+QString downloads_folder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
+  return folder;
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,136 @@
+#include "app/window/list_actions.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+#include <charconv>
+#include <sstream>
+
+#include "app/detail_page_url.h"
+#include "app/main_view.h"
+#include "app/resolve_steps.h"
+#include "app/settings_file.h"
+#include "app/shared_state.h"
+#include "app/texts.h"
+#include "app/window/download_list.h"
+#include "app/window/file_choosers.h"
+#include "app/window/list_csv.h"
+#include "app/window/main_window.h"
+#include "text/charset.h"
+
+namespace tolvaren {
+
+namespace {
+
+std::vector<int> parse_widths(const std::string& text) {
+  std::vector<int> widths;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) {
+    int width = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), width);
+    widths.push_back(error == std::errc() && end == part.data() + part.size() ? width : 0);
+  }
+  return widths;
+}
+
+std::string join_widths(const std::vector<int>& widths) {
+  std::string text;
+  for (int width : widths) text += (text.empty() ? "" : ",") + std::to_string(width);
+  return text;
+}
+
+int concurrency_setting(const SettingsFile& settings) {
+  const std::optional<std::string> value = settings.get(kConcurrencySetting);
+  int jobs = 0;
+  if (value && std::from_chars(value->data(), value->data() + value->size(), jobs).ec == std::errc() &&
+      jobs >= 1 && jobs <= kMaxConcurrency) {
+    return jobs;
+  }
+  return BatchSettings{}.concurrency;
+}
+
+}  // namespace
+
+ResolveFunction window_resolver(MainView& view) {
+  return [&view](const BatchItem& item, const std::atomic<bool>& cancel) {
+    const Text site = view.site_host();
+    const Text detail = detail_page_url(utf8_to_gbk(item.link), site);
+    if (detail.empty()) return ItemResolution{"", gbk_to_utf8(texts::kNoLink)};
+    const Resolution r = resolve_download_address(detail, site, view.page_fetch_limits(), &cancel);
+    if (!r.ok()) return ItemResolution{"", gbk_to_utf8(r.message)};
+    return ItemResolution{gbk_to_utf8(r.address.view()), ""};
+  };
+}
+
+BatchSettings window_batch_settings(MainView& view) {
+  BatchSettings settings;
+  // A round of resolutions holds g_lock like a resolve worker: a search started meanwhile waits
+  // for the round, not for the batch.
+  auto held = std::make_shared<LockHandle>();
+  settings.round_begins = [&view, held](const std::atomic<bool>& stopping) {
+    *held = g_lock.load();
+    // The window stops a batch on the GUI thread; a round must not keep it waiting while a
+    // worker holds the lock (for instance behind a message box that needs the GUI thread).
+    const StopFlagScope scope(stopping);
+    view.enter_lock(*held);
+  };
+  settings.round_ends = [&view, held] {
+    view.leave_lock(*held);
+    held->reset();
+  };
+  return settings;
+}
+
+DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
+  const ResultList& list = *window.result_list();
+  std::vector<BatchItem> items;
+  for (int row : list.selected_rows()) {
+    items.push_back({list.cell_text(row, 0).toStdString(), list.cell_text(row, 1).toStdString()});
+  }
+  if (items.empty()) return nullptr;
+  const SettingsFile settings = SettingsFile::user();
+  QString start = downloads_folder();
+  if (const auto last = settings.get(kFolderSetting); last && QDir(QString::fromStdString(*last)).exists()) {
+    start = QString::fromStdString(*last);
+  }
+  const QString folder = choose_folder(&window, start);
+  if (folder.isEmpty()) return nullptr;
+  const int concurrency = concurrency_setting(settings);
+  settings.set({{kFolderSetting, folder.toStdString()},
+                {kConcurrencySetting, std::to_string(concurrency)}});
+
+  BatchSettings batch = window_batch_settings(view);
+  batch.folder = folder.toStdString();
+  batch.concurrency = concurrency;
+  std::vector<int> widths;
+  if (const auto saved = settings.get(kColumnsSetting)) widths = parse_widths(*saved);
+  auto* list_window =
+      new DownloadListWindow(std::move(items), batch, window_resolver(view), widths, &window);
+  QObject::connect(list_window, &DownloadListWindow::closing, list_window, [list_window] {
+    SettingsFile::user().set({{kColumnsSetting, join_widths(list_window->column_widths())}});
+  });
+  list_window->show();
+  return list_window;
+}
+
+void open_detail_page(MainView& view, const ResultList& list, int row) {
+  const Text url = detail_page_url(utf8_to_gbk(list.cell_text(row, 1).toStdString()), view.site_host());
+  if (url.empty()) return;
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(gbk_to_utf8(url.view())), QUrl::StrictMode));
+}
+
+bool export_result_list(const ResultList& list, QWidget* parent) {
+  const QString path = choose_save_file(
+      parent, QDir(downloads_folder()).filePath(QStringLiteral("搜索结果.csv")));
+  if (path.isEmpty()) return false;
+  QList<QPair<QString, QString>> rows;
+  for (int row = 0; row < list.rowCount(); ++row) rows.append({list.cell_text(row, 0), list.cell_text(row, 1)});
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(list_csv(rows));
+  return file.commit();
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,38 @@
+// What the result list's context menu does beyond the double-click: download the selected hits
+// as a batch into a chosen folder (the download list), open a hit's detail page in the browser
+// and export the list as CSV. GUI thread only.
+#pragma once
+
+#include "app/batch/batch_download.h"
+
+class QWidget;
+
+namespace tolvaren {
+
+class DownloadListWindow;
+class MainView;
+class MainWindow;
+class ResultList;
+
+// Settings-file keys of the batch download.
+inline constexpr const char* kFolderSetting = "download_folder";
+inline constexpr const char* kColumnsSetting = "download_list_columns";
+inline constexpr const char* kConcurrencySetting = "download_concurrency";
+inline constexpr int kMaxConcurrency = 8;
+
+// The resolution of a row's link as a double-click does it (the window's detail-page rule on
+// the view's site host), for the batch; with round hooks that hold g_lock for each round.
+ResolveFunction window_resolver(MainView& view);
+BatchSettings window_batch_settings(MainView& view);
+
+// Asks for a folder (the last one used, else Downloads) and opens the download list for the
+// selected rows; nullptr when no row is selected or the user cancelled.
+DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view);
+
+// Opens "http://" + the row's column-1 text in the browser when it is a page of the site.
+void open_detail_page(MainView& view, const ResultList& list, int row);
+
+// Asks for a file and writes the whole list there as CSV; false when nothing was written.
+bool export_result_list(const ResultList& list, QWidget* parent);
+
+}  // namespace tolvaren
