@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end run of the real program under a private Xvfb, driven like a user with xdotool.
 
-Part 1, against the demo site: type a keyword, press Enter, wait for the rows, screenshot the
+First, against the demo site: type a keyword, press Enter, wait for the rows, screenshot the
 window, double-click the first row, wait for the download address, copy it by double-clicking
 the address box (read back with xclip), download it through the program's own download dialog
 and compare the saved file with the served one byte for byte; then search for a keyword without
 hits and, while its worker waits on its message box, search again (the rows must come) and
 press Esc: the program must end.
-Part 2, against a site that accepts connections and never answers: start a search, then close
+Then, against a site that accepts connections and never answers: start a search, then close
 the window while the request hangs, once with Esc and once with the system's close request
 (WM_DELETE_WINDOW, what a window manager's close button sends); the program must end at once
 with exit code 0.
@@ -357,6 +357,12 @@ def expected_hits(site, keyword):
     return len(re.findall(r'href=".*?&#xD', page.decode("utf-8")))
 
 
+def first_title(site, keyword):
+    """The title of the first hit, as the result list shows it."""
+    page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(keyword)}")
+    return re.search(r"标题：(.*?)&#xD", page.decode("utf-8")).group(1)
+
+
 def expected_address(site, first_hit_keyword):
     page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(first_hit_keyword)}")
     link = re.search(r'href="(.*?)" target', page.decode("utf-8")).group(1)
@@ -446,8 +452,11 @@ def search_resolve_download(args, procs, display, site, work):
     display.screenshot(program.window, os.path.join(args.out, "window.png"))
 
     # Download through the program's dialog: accept the suggested name in the Downloads folder.
+    # The address came from a row, so the name is the row's title ("/" made safe) with the
+    # extension of the server's name.
     served, headers = fetch(address)
-    name = re.search(r'filename="([^"]+)"', headers.get("Content-Disposition", "")).group(1)
+    server_name = re.search(r'filename="([^"]+)"', headers.get("Content-Disposition", "")).group(1)
+    name = first_title(site, keyword).replace("/", "_") + os.path.splitext(server_name)[1]
     downloads = os.path.join(work, "home", "Downloads")
     t3 = time.monotonic()
     display.click(program.window, DOWNLOAD_BUTTON)
