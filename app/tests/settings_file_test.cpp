@@ -10,12 +10,7 @@
 namespace tolvaren {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 TEST(SettingsText, TheLastLineOfAKeyCountsAndCommentsDoNot) {
   const std::string text = "site=a.example\n# download_folder=/no\n download_folder = /x \n"

@@ -20,13 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The window's resolution of a column-1 link on `site`.
 ResolveFunction resolver(const std::string& site) {
   return [site](const BatchItem& item, const std::atomic<bool>& cancel) {

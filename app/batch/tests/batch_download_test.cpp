@@ -21,12 +21,7 @@
 namespace tolvaren {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::read_file;
 
 std::string title_file_name(const demo::Standard& s) {
   std::string name = s.title() + ".pdf";

@@ -32,13 +32,6 @@
 namespace tolvaren::testing {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 TEST(ListCsv, QuotesAsRfc4180SaysAndDefusesFormulas) {
   const QByteArray csv = list_csv({{QStringLiteral("国家 \"标准\", 一"), QStringLiteral("h/a")},
                                    {QStringLiteral("=1+1"), QStringLiteral("two\nlines")},
