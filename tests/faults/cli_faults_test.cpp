@@ -23,6 +23,7 @@
 #include "app/texts.h"
 #include "tests/faults/hostile_site.h"
 #include "tests/faults/worker_rig.h"
+#include "tests/faults/quick_download_settings.h"
 #include "tests/support/temp_folder.h"
 #include "text/charset.h"
 #include "tools/cli/cli.h"
@@ -52,17 +53,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// One retry after a short pause, and the shortest stall time the engine takes.
-DownloadSettings quick_settings() {
-  DownloadSettings settings;
-  settings.max_retries = 1;
-  settings.first_retry_pause = 10ms;
-  settings.connect_timeout_seconds = 2;
-  settings.stall_seconds = 1;
-  settings.progress_interval = 0ms;
-  return settings;
 }
 
 // Fails the test when the run it guards has not ended within `limit`, then interrupts the run
@@ -190,7 +180,7 @@ class CliFaults : public ::testing::Test {
   UnreachablePort unreachable_;
   TempFolder root_;
   PageFetchLimits page_limits_ = quick_limits();
-  DownloadSettings download_settings_ = quick_settings();
+  DownloadSettings download_settings_ = quick_download_settings();
   std::atomic<bool> interrupted_{false};
 };
 

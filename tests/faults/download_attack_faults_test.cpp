@@ -20,6 +20,7 @@
 #include "app/download/download_job.h"
 #include "app/download/file_size_signal.h"
 #include "app/download/part_record.h"
+#include "tests/faults/quick_download_settings.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,16 +33,6 @@ namespace fs = std::filesystem;
 const std::string kVersionA = file_content(200 * 1000, 1);
 const std::string kVersionB = file_content(200 * 1000, 2);
 const std::string kUserFile = "the user's own file, which no download may touch\n";
-
-DownloadSettings quick_settings() {
-  DownloadSettings settings;
-  settings.max_retries = 1;
-  settings.first_retry_pause = 10ms;
-  settings.connect_timeout_seconds = 2;
-  settings.stall_seconds = 2;
-  settings.progress_interval = 0ms;
-  return settings;
-}
 
 std::string head(const std::string& status, const std::string& headers = {}) {
   return "HTTP/1.1 " + status + "\r\n" + headers + "Connection: close\r\n\r\n";
@@ -87,7 +78,7 @@ void serve_cut_off(int fd, const std::string& content, const std::string& valida
 }
 
 DownloadResult download(const std::string& address, const fs::path& target, bool replace_existing = false,
-                        DownloadSettings settings = quick_settings()) {
+                        DownloadSettings settings = quick_download_settings(2)) {
   DownloadJob job(address, settings);
   return job.download(target, replace_existing, -1, nullptr);
 }
@@ -179,7 +170,7 @@ TEST(DownloadAttacks, AResumeNeverSplicesTwoVersionsOfTheFile) {
       serve_file(request, fd, kVersionB, c.validator_b, c.server_ignores_if_range);
     });
     TempFolder folder;
-    DownloadSettings no_retry = quick_settings();
+    DownloadSettings no_retry = quick_download_settings(2);
     no_retry.max_retries = 0;
     const DownloadResult cut = download(server.url("/f.bin"), folder / "f.bin", false, no_retry);
     ASSERT_EQ(cut.error.failure, DownloadFailure::connection_lost) << c.name;
@@ -203,7 +194,7 @@ TEST(DownloadAttacks, AnUnchangedFileResumesWhereItWasCutOff) {
     serve_file(request, fd, kVersionA, "ETag: \"A\"");
   });
   TempFolder folder;
-  DownloadSettings no_retry = quick_settings();
+  DownloadSettings no_retry = quick_download_settings(2);
   no_retry.max_retries = 0;
   ASSERT_FALSE(download(server.url("/f.bin"), folder / "f.bin", false, no_retry).error.ok());
   const DownloadResult result = download(server.url("/f.bin"), folder / "f.bin");
@@ -230,7 +221,7 @@ TEST(DownloadAttacks, APartWithoutValidatorIsNotResumedByALaterDownload) {
                                     content.substr(static_cast<size_t>(start)));
   });
   TempFolder folder;
-  DownloadSettings no_retry = quick_settings();
+  DownloadSettings no_retry = quick_download_settings(2);
   no_retry.max_retries = 0;
   const DownloadResult cut = download(server.url("/f.bin"), folder / "f.bin", false, no_retry);
   ASSERT_EQ(cut.bytes, 50000);
@@ -248,7 +239,7 @@ TEST(DownloadAttacks, TheDotPartOfAnotherAddressIsLeftAlone) {
     serve_file(request, fd, kVersionB, "ETag: \"same\"");
   });
   TempFolder folder;
-  DownloadSettings no_retry = quick_settings();
+  DownloadSettings no_retry = quick_download_settings(2);
   no_retry.max_retries = 0;
   ASSERT_FALSE(download(server.url("/a/"), folder / "download", false, no_retry).error.ok());
   const std::string part_of_a = read_file(folder / "download.part");
@@ -319,7 +310,7 @@ TEST(DownloadAttacks, RangeRepliesThatNeverAddUpEndTheDownload) {
                                       std::string(100, 'r'));
     });
     TempFolder folder;
-    DownloadSettings settings = quick_settings();
+    DownloadSettings settings = quick_download_settings(2);
     settings.first_retry_pause = 1ms;
     DownloadJob job(server.url("/f.bin"), settings);
     // Without the bounds the download would never end: cancel it after a while and fail.
@@ -375,7 +366,7 @@ TEST(DownloadAttacks, ARedirectToAnotherSchemeSaysOnlyHttpAndHttpsAreDownloaded)
       RawHttpServer::send_all(fd, head("302 Found", "Location: " + location + "\r\nContent-Length: 0\r\n"));
     });
     TempFolder folder;
-    DownloadJob prober(server.url("/f.bin"), quick_settings());
+    DownloadJob prober(server.url("/f.bin"), quick_download_settings(2));
     EXPECT_EQ(prober.probe().error.failure, DownloadFailure::unsupported_scheme) << location;
     const DownloadResult result = download(server.url("/f.bin"), folder / "f.bin");
     EXPECT_EQ(result.error.failure, DownloadFailure::unsupported_scheme) << location;
@@ -396,7 +387,7 @@ TEST(DownloadAttacks, APartWhoseFolderWasRemovedIsNotReportedAsKept) {
     fs::remove_all(folder);
     removed = true;
   });
-  DownloadSettings no_retry = quick_settings();
+  DownloadSettings no_retry = quick_download_settings(2);
   no_retry.max_retries = 0;
   const DownloadResult result = download(server.url("/f.bin"), folder / "f.bin", false, no_retry);
   ASSERT_TRUE(removed);

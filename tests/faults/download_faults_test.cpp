@@ -12,6 +12,7 @@
 #include "app/download/download_job.h"
 #include "tests/support/temp_folder.h"
 #include "tests/faults/hostile_site.h"
+#include "tests/faults/quick_download_settings.h"
 #include "text/charset.h"
 
 namespace tolvaren::testing {
@@ -19,17 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// One retry, a short pause, and the shortest stall time the engine takes (whole seconds).
-DownloadSettings quick_settings() {
-  DownloadSettings settings;
-  settings.max_retries = 1;
-  settings.first_retry_pause = 10ms;
-  settings.connect_timeout_seconds = 2;
-  settings.stall_seconds = 1;
-  settings.progress_interval = 0ms;
-  return settings;
-}
 
 const std::string kFile = testing::file_content(64 * 1024, 99);
 
@@ -129,7 +119,7 @@ TEST(DownloadFaults, EachFaultEndsWithItsOwnPlainWords) {
     const std::string dead = c.unreachable ? unreachable.host() : refusing.host();
     const std::string address = c.handler ? site.url("/f.bin") : "http://" + dead + "/f.bin";
     TempFolder folder;
-    DownloadJob job(address, quick_settings());
+    DownloadJob job(address, quick_download_settings());
     const Clock::time_point started = Clock::now();
     const DownloadResult result = job.download(folder / "f.bin", false, -1, nullptr);
     report(c.name, started, result);
@@ -157,7 +147,7 @@ TEST(DownloadFaults, ADripKeepsReportingProgressAndCancelEndsItAtOnce) {
     if (c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(kFile.size())))) c.drip(kFile, 500ms);
   });
   TempFolder folder;
-  DownloadJob job(site.url("/f.bin"), quick_settings());
+  DownloadJob job(site.url("/f.bin"), quick_download_settings());
   const Clock::time_point started = Clock::now();
   Clock::time_point cancelled_at;
   int64_t seen = 0;
@@ -188,7 +178,7 @@ TEST(DownloadFaults, AnAddressWithSpacesAndChineseCharactersArrivesEncoded) {
   const Text box = utf8_to_gbk(site.url("/标准 文件/GB 50016 国家标准.pdf"));
   const std::string address = gbk_to_utf8(box.view());
 
-  DownloadJob job(address, quick_settings());
+  DownloadJob job(address, quick_download_settings());
   const ProbeResult probe = job.probe();
   ASSERT_TRUE(probe.error.ok()) << describe_download_error(probe.error);
   EXPECT_EQ(probe.suggested_name, "GB 50016 国家标准.pdf");
@@ -214,7 +204,7 @@ TEST(DownloadFaults, AHundredMibFileStreamsToDiskWithFlatMemory) {
   });
   TempFolder folder;
   const long rss_before = peak_rss_kib();
-  DownloadJob job(site.url("/big.bin"), quick_settings());
+  DownloadJob job(site.url("/big.bin"), quick_download_settings());
   const Clock::time_point started = Clock::now();
   const DownloadResult result = job.download(folder / "big.bin", false, -1, nullptr);
   report("100 MiB file", started, result);
