@@ -25,7 +25,7 @@ std::set<DownloadListWindow*>& open_windows() {
   return windows;
 }
 
-constexpr int kDefaultWidths[DownloadListWindow::kColumnCount] = {300, 260, 190};
+constexpr int kDefaultWidths[DownloadListWindow::kColumnCount] = {290, 220, 190};
 
 QString from_utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -116,6 +116,11 @@ DownloadListWindow::DownloadListWindow(std::vector<BatchItem> items, BatchSettin
     for (QPushButton* button : {cancel, retry, open}) {
       button->setAutoDefault(false);
       layout->addWidget(button);
+    }
+    layout->addStretch();
+    // The buttons fit whatever the font, also under a narrower width kept from an earlier list.
+    if (actions->sizeHint().width() > table_->columnWidth(kActionsColumn)) {
+      table_->setColumnWidth(kActionsColumn, actions->sizeHint().width());
     }
     connect(cancel, &QPushButton::clicked, this, [this, row] {
       if (batch_) batch_->cancel(static_cast<size_t>(row));

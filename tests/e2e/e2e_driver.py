@@ -7,6 +7,14 @@ the address box (read back with xclip), download it through the program's own do
 and compare the saved file with the served one byte for byte; then search for a keyword without
 hits and, while its worker waits on its message box, search again (the rows must come) and
 press Esc: the program must end.
+Then a batch, through a front site that passes every request on to the demo site: select three
+rows (click, Shift+click), choose "download the selected hits" in the list's context menu,
+accept the folder, and let the download list work while the front site cuts one file short and
+then stalls; the other two must be saved under their titles, byte for byte, and closing the main
+window must end the program at once and keep the cut file's .part. A second program, with the
+front site now passing everything, downloads the same three hits into the same folder: the cut
+file must resume from its .part (a Range request from the cut) to the served bytes, and no saved
+file may change.
 Then, against a site that accepts connections and never answers: start a search, then close
 the window while the request hangs, once with Esc and once with the system's close request
 (WM_DELETE_WINDOW, what a window manager's close button sends); the program must end at once
@@ -21,8 +29,11 @@ Exit codes: 0 passed, 1 failed, 77 cannot run here (skipped).
 """
 
 import argparse
+import contextlib
 import ctypes
 import fcntl
+import http.client
+import http.server
 import os
 import re
 import shutil
@@ -213,11 +224,13 @@ class Display:
         ids = self.xdotool(*args, check=False).split()
         return ids[0] if ids else None
 
-    def click(self, window, at, repeat=1):
+    def click(self, window, at, repeat=1, button=1, modifier=None):
         # One command keeps the move before the click. No --sync: it waits for a motion, and
         # there is none when the pointer already stands there.
-        self.xdotool("mousemove", "--window", window, str(at[0]), str(at[1]),
-                     "click", "--repeat", str(repeat), "--delay", "80", "1")
+        press = ["click", "--repeat", str(repeat), "--delay", "80", str(button)]
+        if modifier:
+            press = ["keydown", modifier, *press, "keyup", modifier]
+        self.xdotool("mousemove", "--window", window, str(at[0]), str(at[1]), *press)
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
@@ -301,7 +314,7 @@ def text_bands(picture, x_range, y_range):
 # The program
 
 class Program:
-    def __init__(self, procs, display, binary, home, log_path):
+    def __init__(self, procs, display, binary, home, log_path, keyword=None):
         env = dict(display.env)
         env.update(QT_QPA_PLATFORM="xcb", HOME=home,
                    XDG_CONFIG_HOME=os.path.join(home, ".config"),
@@ -309,6 +322,7 @@ class Program:
                    XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.display = display
+        self.keyword = keyword
         self.started = time.monotonic()
         self.proc = procs.start("tolvaren", [binary], log_path=log_path, env=env)
         self.window = wait_for("the main window", self._window, 60, 0.2)
@@ -319,11 +333,27 @@ class Program:
                           + tail(self.proc.e2e_log))
         return self.display.find_window(WINDOW_TITLE, self.proc.pid)
 
+    def visible_windows(self):
+        """The ids of the program's mapped windows (its menus among them)."""
+        found = self.display.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
+                                     "--name", "", check=False)
+        return set(found.split())
+
     def search(self, keyword):
         self.display.click(self.window, SEARCH_BOX)
         self.display.key("ctrl+a")
         self.display.type(keyword)
         self.display.key("Return")
+
+    def row_bands(self):
+        """The (top, bottom) text band of each row of the result list, header left out."""
+        return text_bands(self.display.grab(self.window), LIST_COLUMN0_X, LIST_Y)[1:]
+
+    def wait_for_rows(self, count, timeout=30):
+        def rows():
+            bands = self.row_bands()
+            return bands if len(bands) == count else None
+        return wait_for(f"{count} rows in the result list", rows, timeout, 0.2)
 
     def close(self, how, limit):
         """Closes the main window with Esc ("Esc") or the system's close request ("close");
@@ -357,19 +387,29 @@ def expected_hits(site, keyword):
     return len(re.findall(r'href=".*?&#xD', page.decode("utf-8")))
 
 
-def first_title(site, keyword):
-    """The title of the first hit, as the result list shows it."""
+def hit_titles(site, keyword):
+    """The titles of the hits, in the result list's order, as it shows them."""
     page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(keyword)}")
-    return re.search(r"标题：(.*?)&#xD", page.decode("utf-8")).group(1)
+    return re.findall(r"标题：(.*?)&#xD", page.decode("utf-8"))
 
 
-def expected_address(site, first_hit_keyword):
-    page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(first_hit_keyword)}")
-    link = re.search(r'href="(.*?)" target', page.decode("utf-8")).group(1)
-    detail, _ = fetch(f"http://{site}{link}")
-    path = re.search(r"open\('(.*?)'\)", detail.decode("utf-8")).group(1)
-    download, _ = fetch(f"http://{site}/{path}")
-    return "http://" + re.search(r'href="http://([^"]*)"', download.decode("utf-8")).group(1)
+def saved_name(title, served_headers):
+    """The name a download from a row gets: the row's title ("/" made safe) with the extension
+    of the server's name."""
+    server_name = re.search(r'filename="([^"]+)"', served_headers.get("Content-Disposition", "")).group(1)
+    return title.replace("/", "_") + os.path.splitext(server_name)[1]
+
+
+def hit_addresses(site, keyword):
+    """The download address of every hit, in the result list's order."""
+    page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(keyword)}")
+    addresses = []
+    for link in re.findall(r'href="(.*?)" target', page.decode("utf-8")):
+        detail, _ = fetch(f"http://{site}{link}")
+        path = re.search(r"open\('(.*?)'\)", detail.decode("utf-8")).group(1)
+        download, _ = fetch(f"http://{site}/{path}")
+        addresses.append("http://" + re.search(r'href="http://([^"]*)"', download.decode("utf-8")).group(1))
+    return addresses
 
 
 class SilentSite:
@@ -403,15 +443,76 @@ class SilentSite:
             s.close()
 
 
+class FrontSite:
+    """Listens on host:port and passes every request on to the demo site at `upstream`, Host
+    header and all (the download page names the file on the host it was asked for). While
+    `cut` is (path, size), that file's replies stop after byte `size` of the file and then hold
+    the connection without another byte, as a stalled server does. Every request is logged as
+    (path, Range header)."""
+
+    PASSED_HEADERS = ("Host", "Range", "If-Range", "User-Agent", "Accept")
+
+    def __init__(self, host, port, upstream):
+        self.upstream = upstream
+        self.cut = None
+        self.requests = []
+        self.release = threading.Event()
+        front = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                front.requests.append((self.path, self.headers.get("Range")))
+                connection = http.client.HTTPConnection(*front.upstream, timeout=10)
+                try:
+                    connection.request("GET", self.path, headers={
+                        name: self.headers[name] for name in front.PASSED_HEADERS if name in self.headers})
+                    reply = connection.getresponse()
+                    body = reply.read()
+                    headers = reply.getheaders()
+                finally:
+                    connection.close()
+                self.send_response(reply.status)
+                for name, value in headers:
+                    if name.lower() not in ("server", "date", "connection", "keep-alive"):
+                        self.send_header(name, value)
+                self.send_header("Connection", "close")
+                self.end_headers()
+                cut = front.cut
+                if cut is None or cut[0] != self.path:
+                    self.wfile.write(body)
+                    return
+                start = 0
+                if reply.status == 206:
+                    start = int(re.match(r"bytes (\d+)-", reply.getheader("Content-Range", "")).group(1))
+                self.wfile.write(body[:max(0, cut[1] - start)])
+                self.wfile.flush()
+                front.release.wait()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer((host, port), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def ranges_for(self, path):
+        return [requested for logged, requested in self.requests if logged == path]
+
+    def close(self):
+        self.release.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
 # ---------------------------------------------------------------------------------------------
-# The two parts
+# The parts
 
 def search_resolve_download(args, procs, display, site, work):
     keyword = args.keyword
     hits = expected_hits(site, keyword)
     if not 1 <= hits <= 6:
         raise Failure(f"the keyword {keyword!r} gives {hits} hits on the demo site; pick one with 1 to 6")
-    address = expected_address(site, keyword)
+    address = hit_addresses(site, keyword)[0]
 
     t0 = time.monotonic()
     program = Program(procs, display, args.program, os.path.join(work, "home"),
@@ -425,11 +526,7 @@ def search_resolve_download(args, procs, display, site, work):
 
     t1 = time.monotonic()
     program.search(keyword)
-
-    def rows():
-        bands = text_bands(display.grab(program.window), LIST_COLUMN0_X, LIST_Y)[1:]
-        return bands if len(bands) == hits else None
-    row_bands = wait_for(f"{hits} rows in the result list", rows, 30, 0.2)
+    row_bands = program.wait_for_rows(hits)
     log(f"{hits} rows listed {time.monotonic() - t1:.1f} s after Enter")
     shot = os.path.join(args.out, "window-search.png")
     display.screenshot(program.window, shot)
@@ -452,11 +549,9 @@ def search_resolve_download(args, procs, display, site, work):
     display.screenshot(program.window, os.path.join(args.out, "window.png"))
 
     # Download through the program's dialog: accept the suggested name in the Downloads folder.
-    # The address came from a row, so the name is the row's title ("/" made safe) with the
-    # extension of the server's name.
+    # The address came from a row, so the name is the row's title.
     served, headers = fetch(address)
-    server_name = re.search(r'filename="([^"]+)"', headers.get("Content-Disposition", "")).group(1)
-    name = first_title(site, keyword).replace("/", "_") + os.path.splitext(server_name)[1]
+    name = saved_name(hit_titles(site, keyword)[0], headers)
     downloads = os.path.join(work, "home", "Downloads")
     t3 = time.monotonic()
     display.click(program.window, DOWNLOAD_BUTTON)
@@ -499,6 +594,118 @@ def search_resolve_download(args, procs, display, site, work):
     log(f"with a worker's message box open, another search listed its {more} row(s)")
     took = program.close("Esc", 5)
     log(f"Esc with a worker's message box open ended the program in {took:.2f} s with code 0")
+
+
+def free_port(host):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind((host, 0))
+        return s.getsockname()[1]
+
+
+def download_selected(program, hits):
+    """Searches, selects the first three rows (click, Shift+click), downloads them through the
+    list's context menu into the folder the chooser offers, and returns the download list."""
+    display = program.display
+    program.search(program.keyword)
+    bands = program.wait_for_rows(hits)
+    middle = [(top + bottom) // 2 for top, bottom in bands]
+    display.click(program.window, (150, middle[0]))
+    display.click(program.window, (150, middle[2]), modifier="shift")
+    before = program.visible_windows()
+    display.click(program.window, (150, middle[1]), button=3)
+    wait_for("the list's context menu", lambda: program.visible_windows() - before, 10, 0.1)
+    display.key("Down", "Down", "Return")  # its second entry: download the selected hits
+    chooser = wait_for("the folder chooser",
+                       lambda: display.find_window("选择保存文件夹", program.proc.pid), 20, 0.2)
+    display.focus(chooser)
+    display.key("Return")  # the folder it offers: the last one used, else Downloads
+    return wait_for("the download list", lambda: display.find_window("下载列表", program.proc.pid), 20, 0.2)
+
+
+def batch_download_and_resume(args, procs, display, host, port, work):
+    upstream_port = free_port(host)
+    site = procs.start("demo site", [args.demo_site, "--port", str(upstream_port)],
+                       log_path=os.path.join(args.out, "demo-site-batch.log"))
+
+    def site_up():
+        if site.poll() is not None:
+            raise Failure("the demo site could not start:\n" + tail(site.e2e_log))
+        return connects(host, upstream_port)
+    wait_for(f"the demo site on port {upstream_port}", site_up, 20)
+    upstream = f"{host}:{upstream_port}"
+    hits = expected_hits(upstream, args.keyword)
+    if hits < 3:
+        raise Failure(f"the keyword {args.keyword!r} gives {hits} hits on the demo site; the batch needs 3")
+    paths, served, names = [], [], []
+    for title, address in list(zip(hit_titles(upstream, args.keyword), hit_addresses(upstream, args.keyword)))[:3]:
+        body, headers = fetch(address)
+        paths.append(urllib.parse.urlsplit(address).path)
+        served.append(body)
+        names.append(saved_name(title, headers))
+    home = os.path.join(work, "home-batch")
+    folder = os.path.join(home, "Downloads")
+    os.makedirs(folder)
+    saved_paths = [os.path.join(folder, name) for name in names]
+    cut_size = len(served[0]) // 3
+
+    def saved(i, path=None):
+        path = path or saved_paths[i]
+        if not os.path.exists(path) or os.path.exists(path + ".part"):
+            return False
+        with open(path, "rb") as f:
+            if f.read() != served[i]:
+                raise Failure(f"{path} differs from the served file")
+        return True
+
+    front = FrontSite(host, port, (host, upstream_port))
+    try:
+        # First batch: the first file stops after a third of its bytes and stalls there.
+        front.cut = (paths[0], cut_size)
+        program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-batch-1.log"),
+                          args.keyword)
+        t0 = time.monotonic()
+        download_selected(program, hits)
+        wait_for(f"{names[1]} and {names[2]} to be saved", lambda: saved(1) and saved(2), 30, 0.2)
+        part = saved_paths[0] + ".part"
+        wait_for(f"{part} to hold the {cut_size} bytes sent",
+                 lambda: os.path.exists(part) and os.path.getsize(part) == cut_size, 30, 0.2)
+        log(f"batch of 3: two files saved under their titles, byte for byte, and the cut one at "
+            f"{cut_size} bytes {time.monotonic() - t0:.1f} s after the search")
+        kept = {i: os.stat(saved_paths[i]) for i in (1, 2)}
+        took = program.close("Esc", 5)
+        if os.path.exists(saved_paths[0]) or not os.path.exists(part) or os.path.getsize(part) != cut_size:
+            raise Failure(f"closing the window during the batch did not keep {part} as it was")
+        log(f"Esc during the batch ended the program in {took:.2f} s with code 0 and kept the .part")
+
+        # Second batch of the same hits into the same folder, nothing cut: the .part resumes.
+        front.cut = None
+        front.requests.clear()
+        program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-batch-2.log"),
+                          args.keyword)
+        t1 = time.monotonic()
+        download_list = download_selected(program, hits)
+        copies = [re.sub(r"(\.[^.]*)$", r" (1)\1", path) for path in saved_paths[1:]]
+        wait_for("the three downloads of the second batch",
+                 lambda: saved(0) and saved(1, copies[0]) and saved(2, copies[1]), 30, 0.2)
+        resumed_from = f"bytes={cut_size}-"
+        if resumed_from not in front.ranges_for(paths[0]):
+            raise Failure(f"{names[0]} was not resumed: its requests asked for {front.ranges_for(paths[0])}, "
+                          f"not {resumed_from}")
+        for i in (1, 2):
+            now = os.stat(saved_paths[i])
+            if (now.st_ino, now.st_mtime_ns) != (kept[i].st_ino, kept[i].st_mtime_ns):
+                raise Failure(f"the second batch changed the saved {saved_paths[i]}")
+        left = sorted(set(os.listdir(folder)) - set(names) - {os.path.basename(c) for c in copies})
+        if left:
+            raise Failure(f"the folder holds more than the five downloads: {left}")
+        log(f"second batch: {names[0]} resumed from byte {cut_size} to the served bytes, the saved "
+            f"files untouched, the other two saved beside them as copies, "
+            f"{time.monotonic() - t1:.1f} s after the search")
+        display.screenshot(download_list, os.path.join(args.out, "download-list.png"))
+        program.close("Esc", 5)
+    finally:
+        front.close()
+        procs.stop(site)
 
 
 def close_while_request_hangs(args, procs, display, host, port, work):
@@ -559,6 +766,7 @@ def main():
         wait_for(f"the demo site on port {port}", site_up, 20)
         search_resolve_download(args, procs, display, f"{host}:{port}", work)
         procs.stop(site)
+        batch_download_and_resume(args, procs, display, host, port, work)
         close_while_request_hangs(args, procs, display, host, port, work)
     except Failure as failure:
         log(f"FAILED: {failure}")
