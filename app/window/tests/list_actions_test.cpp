@@ -241,10 +241,6 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
       },
       20000));
   EXPECT_EQ(batch->overall()->value(), batch->overall()->maximum());
-  // scripts/screenshot takes the README's picture of the download list from here.
-  if (const char* folder = std::getenv("TOLVAREN_SCREENSHOT_DIR")) {
-    EXPECT_TRUE(batch->grab().save(QString::fromUtf8(folder) + QStringLiteral("/download-list.png")));
-  }
   for (int row : rows) {
     const demo::Standard& s = demo::catalogue()[static_cast<size_t>(row)];
     std::string name = s.title() + ".pdf";
