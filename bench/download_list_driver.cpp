@@ -4,8 +4,9 @@
 // for them as the list's context menu does (the window's resolver and round hooks, two downloads
 // at once) into a fresh folder. From the list being shown until every row shows its file saved,
 // a 10 ms timer beats on the GUI thread; the driver measures the longest gap between its ticks
-// and then checks every saved file against the site's bytes. Prints one line of key=value
-// figures; exits 0 only when every hit was saved with the right content.
+// and then checks every saved file against the site's bytes; open_ms is the time the GUI thread
+// took to build the list before showing it. Prints one line of key=value figures; exits 0 only
+// when every hit was saved with the right content.
 // Usage: download_list_driver SITE [HITS] [FILE_KIB]   (SITE: latency_site's 127.0.0.1:PORT)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,9 +66,14 @@ std::vector<BatchItem> all_rows(const tolvaren::ResultList& list) {
 
 // The site's file id in a hit's link (".../std/ID.html"), or "" when it has none.
 std::string file_id(const std::string& link) {
-  static const std::regex pattern(R"(/std/(\d+)\.html$)");
-  std::smatch match;
-  return std::regex_search(link, match, pattern) ? match[1].str() : "";
+  const std::string prefix = "/std/";
+  const std::string suffix = ".html";
+  const size_t at = link.rfind(prefix);
+  if (at == std::string::npos || !link.ends_with(suffix)) return "";
+  const size_t start = at + prefix.size();
+  if (start + suffix.size() > link.size()) return "";
+  const std::string id = link.substr(start, link.size() - suffix.size() - start);
+  return !id.empty() && id.find_first_not_of("0123456789") == std::string::npos ? id : "";
 }
 
 }  // namespace
