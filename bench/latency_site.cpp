@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/latency_site_files.h"
+
 namespace {
 
 struct Options {
@@ -58,17 +60,6 @@ std::string detail_page(const std::string& id) {
 std::string download_page(const std::string& address) {
   return "<html><head><meta charset=\"utf-8\"></head><body><p><a href=\"" + address +
          "\" style=\"color:#c00\">点击下载</a></p></body></html>\n";
-}
-
-std::string file_body(const std::string& id, int kib) {
-  std::string body(static_cast<size_t>(kib) << 10, '\0');
-  unsigned state = 2166136261u;
-  for (char c : id) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
-  for (char& c : body) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 24);
-  }
-  return body;
 }
 
 bool all_digits(const std::string& text) {
@@ -157,7 +148,8 @@ int main(int argc, char** argv) {
   server.Get(R"(/files/(\d+)\.bin)", [&](const httplib::Request& request,
                                          httplib::Response& reply) {
     std::this_thread::sleep_for(delay);
-    reply.set_content(file_body(request.matches[1], options.file_kib), "application/octet-stream");
+    reply.set_content(tolvaren::bench::latency_site_file(request.matches[1], options.file_kib),
+                      "application/octet-stream");
   });
 
   const int port = server.bind_to_any_port("127.0.0.1");

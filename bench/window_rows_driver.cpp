@@ -14,27 +14,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/handlers.h"
+#include "bench/gap_meter.h"
+#include "bench/loopback_window.h"
 #include "tests/support/test_site.h"
-#include "app/window/handler_wiring.h"
 #include "app/window/main_window.h"
-#include "app/window/qt_main_view.h"
 #include "app/window/ui_font.h"
 
 namespace {
 
 using tolvaren::MainWindow;
-using tolvaren::QtMainView;
-using tolvaren::Text;
-
-class BenchView : public QtMainView {
- public:
-  BenchView(MainWindow& window, std::string host) : QtMainView(window), host_(std::move(host)) {}
-  Text site_host() const override { return Text(host_); }
-
- private:
-  std::string host_;
-};
+using tolvaren::bench::GapMeter;
 
 // A results page as the site writes it: one hit per line, link and title between the markers.
 std::string results_page(int hits) {
@@ -47,35 +36,6 @@ std::string results_page(int hits) {
   }
   return page + "</ul></body></html>\n";
 }
-
-// Longest gap between successive events, in ms, from start() on.
-class GapMeter {
- public:
-  GapMeter() = default;
-  // Starts (or restarts) the meter: the first gap runs from now.
-  void start() {
-    clock_.start();
-    *this = GapMeter{clock_};
-  }
-  void tick() {
-    const qint64 now = clock_.elapsed();
-    if (now - last_ > longest_) longest_ = now - last_;
-    if (now - last_ > 100) ++over_100_;
-    last_ = now;
-    ++count_;
-  }
-  qint64 longest() const { return longest_; }
-  int over_100() const { return over_100_; }
-  int count() const { return count_; }
-
- private:
-  explicit GapMeter(QElapsedTimer clock) : clock_(clock) {}
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
-  int over_100_ = 0;
-  int count_ = 0;
-};
 
 class PaintCounter : public QObject {
  public:
@@ -104,13 +64,9 @@ int main(int argc, char** argv) {
   tolvaren::testing::TestSite site;
   site.page("/search.aspx?searchtype=0&Keyword=bench", results_page(hits));
 
-  MainWindow window;
-  BenchView view(window, site.host());
-  tolvaren::connect_handlers(window, view);
-  tolvaren::on_window_created(view);
-  window.show();
-  window.activateWindow();
-  if (!QTest::qWaitForWindowExposed(&window)) {
+  tolvaren::bench::LoopbackWindow loopback(site.host());
+  MainWindow& window = loopback.window();
+  if (!loopback.show()) {
     std::fprintf(stderr, "window_rows_driver: the window was not shown\n");
     return 1;
   }
