@@ -20,6 +20,7 @@
 
 #include "app/download/download_dialog.h"
 #include "app/download/download_job.h"
+#include "bench/gap_meter.h"
 #include "tests/support/raw_http_server.h"
 
 namespace {
@@ -74,23 +75,17 @@ int dialog(int argc, char** argv, const std::string& url, const std::string& pat
   window.show();
 
   QElapsedTimer clock;
-  qint64 last_beat = 0;
-  qint64 longest_gap = 0;
-  int beats = 0;
+  tolvaren::bench::GapMeter beats;
   QTimer heartbeat;
   heartbeat.setInterval(10);
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest_gap = std::max(longest_gap, now - last_beat);
-    last_beat = now;
-    ++beats;
-  });
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] { beats.tick(); });
   bool saved = false;
   QObject::connect(&window, &tolvaren::DownloadDialog::download_ended, [&](bool ok) {
     saved = ok;
     app.quit();
   });
   clock.start();
+  beats.start();
   heartbeat.start();
   window.start_download_to(QString::fromStdString(path), true);
   app.exec();
@@ -100,8 +95,8 @@ int dialog(int argc, char** argv, const std::string& url, const std::string& pat
     std::fprintf(stderr, "dialog download failed\n");
     return 1;
   }
-  std::printf("dialog seconds=%.3f heartbeats=%d longest_gap_ms=%lld\n", seconds, beats,
-              static_cast<long long>(longest_gap));
+  std::printf("dialog seconds=%.3f heartbeats=%d longest_gap_ms=%lld\n", seconds, beats.count(),
+              static_cast<long long>(beats.longest()));
   return 0;
 }
 

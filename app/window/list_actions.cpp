@@ -37,7 +37,10 @@ std::vector<int> parse_widths(const std::string& text) {
 
 std::string join_widths(const std::vector<int>& widths) {
   std::string text;
-  for (int width : widths) text += (text.empty() ? "" : ",") + std::to_string(width);
+  for (int width : widths) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(width);
+  }
   return text;
 }
 
