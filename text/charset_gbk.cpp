@@ -1,6 +1,7 @@
 // The exact GBK <-> Unicode steps of the window and the regex matcher, all on the one GBK
 // converter (through its tables where they answer), so that every layer maps the same bytes to
 // the same characters.
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +16,27 @@ namespace tolvaren {
 namespace {
 
 [[noreturn]] void out_of_memory() { fatal_error("out of memory while converting GBK text"); }
+
+// UTF-8 of units of the BMP without surrogates (what the table decoding yields).
+std::string utf8_of_bmp(std::u16string_view units) {
+  size_t length = units.size();
+  for (const char16_t u : units) length += static_cast<size_t>(u >= 0x80) + static_cast<size_t>(u >= 0x800);
+  std::string utf8(length, '\0');
+  char* out = utf8.data();
+  for (const char16_t u : units) {
+    if (u < 0x80) {
+      *out++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *out++ = static_cast<char>(0xC0 | u >> 6);
+      *out++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xE0 | u >> 12);
+      *out++ = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      *out++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return utf8;
+}
 
 }  // namespace
 
@@ -49,6 +71,21 @@ Text utf16_to_gbk(std::u16string_view utf16) {
 
 std::string gbk_to_utf8(std::string_view gbk) {
   try {
+    if (gbk_table::tables() != nullptr) {
+      // Through the tables, with no converter to open: a title or a link decodes on the stack.
+      // A byte never yields more than one unit.
+      constexpr size_t kStackUnits = 1024;
+      char16_t stack_units[kStackUnits];
+      std::unique_ptr<char16_t[]> heap_units;
+      char16_t* units = stack_units;
+      if (gbk.size() > kStackUnits) {
+        heap_units.reset(new char16_t[gbk.size()]);
+        units = heap_units.get();
+      }
+      if (const std::optional<size_t> written = gbk_table::decode(gbk, units)) {
+        return utf8_of_bmp(std::u16string_view(units, *written));
+      }
+    }
     icu::Converter decoder = icu::open_gbk();
     icu::Converter encoder = icu::open_by_name("UTF-8");
     if (!decoder || !encoder) return {};

@@ -66,6 +66,12 @@ std::string converter_utf8_to_gbk(std::string_view utf8) {
   return conv::transcode(encoder.get(), decoder.get(), utf8, utf8.size());
 }
 
+std::string converter_gbk_to_utf8(std::string_view gbk_bytes) {
+  conv::Converter decoder = conv::open_gbk();
+  conv::Converter encoder = conv::open_by_name("UTF-8");
+  return conv::transcode(encoder.get(), decoder.get(), gbk_bytes, gbk_bytes.size());
+}
+
 std::string table_encode(std::u16string_view units) {
   std::string out;
   EXPECT_TRUE(gbk_table::encode_append(units, out));
@@ -206,6 +212,25 @@ TEST(GbkTables, RandomGbkAsTheConverterDecodes) {
       "\x81\x81", "@", "\x7F"};
   for (const std::string& text : random_texts(pieces, 60, 936)) {
     ASSERT_EQ(table_decode(text), converter_decode(text)) << text.size() << " bytes";
+  }
+}
+
+// gbk_to_utf8 goes through the tables; the converter pair is the reference, also for the bytes
+// that are no character and for texts longer than the stack buffer of a title.
+TEST(GbkTables, GbkToUtf8AsTheConverterPairDoes) {
+  for (int lead = 0; lead < 256; ++lead) {
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      for (const std::string& text : {pair, pair + "A", std::string(1, pair[0]), "a" + pair}) {
+        ASSERT_EQ(to_hex(gbk_to_utf8(text)), to_hex(converter_gbk_to_utf8(text))) << to_hex(text);
+      }
+    }
+  }
+  const std::vector<std::string_view> pieces = {
+      "a", " ", "\n", "0", "\xB9\xFA", "\xB1\xEA\xCC\xE2", "\x80", "\xFF", "\xA1\xA4",
+      "\xAA\xA1", "\xFE\xFE", "\x81\x40", "\x81", "\x81\x30", "\x7F", std::string_view("\0", 1)};
+  for (const std::string& text : random_texts(pieces, 40, 65001)) {
+    ASSERT_EQ(gbk_to_utf8(text), converter_gbk_to_utf8(text)) << text.size() << " bytes";
   }
 }
 

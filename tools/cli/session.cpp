@@ -1,6 +1,5 @@
 #include "tools/cli/session.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "app/resolve_steps.h"
@@ -19,34 +18,12 @@ std::vector<SearchHit> search_site(const Session& session, const std::string& ke
   // about as much as scanning it.
   const std::vector<HitRow> rows = cut_hits(std::move(page), site);
 
-  // Every title and link to UTF-8 in one conversion: a converter opened per field costs more
-  // than the conversion of a short text. Neither holds a line feed (a hit lies within one line
-  // of the page), so they go joined by line feeds and are split again; should the count differ,
-  // each field is converted alone.
-  std::string joined;
-  for (const HitRow& row : rows) {
-    joined += row.title.view();
-    joined += '\n';
-    joined += row.link_cell.view();
-    joined += '\n';
-  }
-  const std::string utf8 = gbk_to_utf8(joined);
-  std::vector<std::string_view> fields;
-  fields.reserve(2 * rows.size());
-  for (size_t start = 0; start < utf8.size();) {
-    const size_t end = utf8.find('\n', start);
-    if (end == std::string::npos) break;
-    fields.push_back(std::string_view(utf8).substr(start, end - start));
-    start = end + 1;
-  }
-  const bool split = fields.size() == 2 * rows.size();
-
   std::vector<SearchHit> hits;
   hits.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     SearchHit hit;
-    hit.title = split ? std::string(fields[2 * i]) : gbk_to_utf8(rows[i].title.view());
-    hit.link = split ? std::string(fields[2 * i + 1]) : gbk_to_utf8(rows[i].link_cell.view());
+    hit.title = gbk_to_utf8(rows[i].title.view());
+    hit.link = gbk_to_utf8(rows[i].link_cell.view());
     if (!hit.link.empty()) hit.url = "http://" + hit.link;
     hits.push_back(std::move(hit));
   }
