@@ -29,7 +29,6 @@ Exit codes: 0 passed, 1 failed, 77 cannot run here (skipped).
 """
 
 import argparse
-import contextlib
 import ctypes
 import fcntl
 import http.client
@@ -314,7 +313,7 @@ def text_bands(picture, x_range, y_range):
 # The program
 
 class Program:
-    def __init__(self, procs, display, binary, home, log_path, keyword=None):
+    def __init__(self, procs, display, binary, home, log_path):
         env = dict(display.env)
         env.update(QT_QPA_PLATFORM="xcb", HOME=home,
                    XDG_CONFIG_HOME=os.path.join(home, ".config"),
@@ -322,7 +321,6 @@ class Program:
                    XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.display = display
-        self.keyword = keyword
         self.started = time.monotonic()
         self.proc = procs.start("tolvaren", [binary], log_path=log_path, env=env)
         self.window = wait_for("the main window", self._window, 60, 0.2)
@@ -602,11 +600,11 @@ def free_port(host):
         return s.getsockname()[1]
 
 
-def download_selected(program, hits):
+def download_selected(program, keyword, hits):
     """Searches, selects the first three rows (click, Shift+click), downloads them through the
     list's context menu into the folder the chooser offers, and returns the download list."""
     display = program.display
-    program.search(program.keyword)
+    program.search(keyword)
     bands = program.wait_for_rows(hits)
     middle = [(top + bottom) // 2 for top, bottom in bands]
     display.click(program.window, (150, middle[0]))
@@ -661,10 +659,9 @@ def batch_download_and_resume(args, procs, display, host, port, work):
     try:
         # First batch: the first file stops after a third of its bytes and stalls there.
         front.cut = (paths[0], cut_size)
-        program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-batch-1.log"),
-                          args.keyword)
+        program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-batch-1.log"))
         t0 = time.monotonic()
-        download_selected(program, hits)
+        download_selected(program, args.keyword, hits)
         wait_for(f"{names[1]} and {names[2]} to be saved", lambda: saved(1) and saved(2), 30, 0.2)
         part = saved_paths[0] + ".part"
         wait_for(f"{part} to hold the {cut_size} bytes sent",
@@ -680,10 +677,9 @@ def batch_download_and_resume(args, procs, display, host, port, work):
         # Second batch of the same hits into the same folder, nothing cut: the .part resumes.
         front.cut = None
         front.requests.clear()
-        program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-batch-2.log"),
-                          args.keyword)
+        program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-batch-2.log"))
         t1 = time.monotonic()
-        download_list = download_selected(program, hits)
+        download_list = download_selected(program, args.keyword, hits)
         copies = [re.sub(r"(\.[^.]*)$", r" (1)\1", path) for path in saved_paths[1:]]
         wait_for("the three downloads of the second batch",
                  lambda: saved(0) and saved(1, copies[0]) and saved(2, copies[1]), 30, 0.2)
