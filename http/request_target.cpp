@@ -1,17 +1,8 @@
 #include "http/request_target.h"
 
-namespace tolvaren {
+#include "text/ascii_case.h"
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
+namespace tolvaren {
 
 bool is_http_address(std::string_view address) {
   return starts_with_ignoring_case(address, "http://") ||

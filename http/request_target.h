@@ -1,15 +1,11 @@
 // What an address must look like before it goes to libcurl: the scheme check and the
-// percent-encoding of the bytes a request target cannot carry; and the case-blind prefix test
-// that the scheme check and the header filter of web_request use.
+// percent-encoding of the bytes a request target cannot carry.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace tolvaren {
-
-// True when `text` begins with `prefix`, ASCII letters compared without case.
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 
 // True when `address` begins with "http://" or "https://", the scheme in any case.
 bool is_http_address(std::string_view address);

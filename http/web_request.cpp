@@ -20,6 +20,7 @@
 #include "http/request_target.h"
 #include "http/transfer_loop.h"
 #include "http/url.h"
+#include "text/ascii_case.h"
 #include "text/extract.h"
 #include "text/huge_pages.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/ascii_case.h"
 #include "text/huge_pages.h"
 #include "text/icu_converter.h"
 
@@ -20,13 +21,6 @@ constexpr const char* kGbkConverterName = "windows-936-2000";
 // every GBK extension character.
 constexpr std::string_view kCodePage936Names[] = {"gb2312", "csgb2312", "euc-cn", "x-euc-cn",
                                                   "chinese", "gb_2312-80"};
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return fold(x) == fold(y);
-  });
-}
 
 // One "?" per UTF-16 unit that GBK cannot hold. ICU's stock substitution would drop
 // default-ignorable characters silently, and a supplementary character takes two units.

@@ -1,6 +1,7 @@
 #include "app/download/download_name.h"
 
 #include "app/download/file_name.h"
+#include "text/ascii_case.h"
 
 namespace tolvaren {
 
@@ -8,18 +9,6 @@ namespace {
 
 // Longer "extensions" are parts of a name with a dot in it, not extensions.
 constexpr size_t kMaxExtensionBytes = 16;
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char a = text[i], b = suffix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
 
 // True when nothing of `title` would stay in a file name: it holds only spaces, dots, "~" and
 // characters that sanitize_file_name drops. The "x" stands for the rest of the name, so that

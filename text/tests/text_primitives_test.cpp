@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "text/ascii_case.h"
 #include "text/text.h"
 
 namespace tolvaren {
@@ -186,6 +187,20 @@ TEST(ToLower, AsciiOnlyAndNotTrailBytes) {
   EXPECT_EQ(to_lower(Text("ABC" + kUpTrail)), Text("abc" + kUpTrail));
   EXPECT_EQ(to_lower(Text("\xA3\xC1")), Text("\xA3\xC1"));
   EXPECT_EQ(to_lower("@[Z]`"), Text("@[z]`"));
+}
+
+// Only A-Z fold: 0xC1 and 0xE1 (GBK lead bytes, Latin-1 letters) stay apart.
+TEST(AsciiCase, FoldsOnlyAsciiLettersAndChecksLengths) {
+  EXPECT_TRUE(equals_ignoring_case("Content-Disposition", "content-disposition"));
+  EXPECT_FALSE(equals_ignoring_case("\xC1", "\xE1"));
+  EXPECT_FALSE(equals_ignoring_case("@[", "`{"));  // the neighbours of A-Z and a-z
+  EXPECT_FALSE(equals_ignoring_case("abc", "ab"));
+  EXPECT_TRUE(starts_with_ignoring_case("HTTPS://x", "https://"));
+  EXPECT_FALSE(starts_with_ignoring_case("http", "http://"));
+  EXPECT_TRUE(ends_with_ignoring_case("GB 50016.PDF", ".pdf"));
+  EXPECT_FALSE(ends_with_ignoring_case("pdf", ".pdf"));
+  EXPECT_TRUE(starts_with_ignoring_case("x", ""));
+  EXPECT_TRUE(ends_with_ignoring_case("", ""));
 }
 
 TEST(ToInteger, NormalisesThenParsesWithWrapAround) {
