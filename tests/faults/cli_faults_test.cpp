@@ -22,6 +22,7 @@
 #include "app/download/download_error.h"
 #include "app/texts.h"
 #include "tests/faults/hostile_site.h"
+#include "tests/faults/page_fault_handlers.h"
 #include "tests/faults/worker_rig.h"
 #include "tests/faults/quick_download_settings.h"
 #include "tests/support/temp_folder.h"
@@ -186,46 +187,12 @@ class CliFaults : public ::testing::Test {
 
 // ---- Faults on the site's pages ----
 
-using Fault = std::function<Handler(const std::string& page)>;
-
-Handler never_answers(const std::string&) {
-  return [](Connection& c) { c.hold(); };
-}
-Handler headers_then_stalls(const std::string& page) {
-  return [page](Connection& c) {
-    c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(page.size())));
-    c.hold();
-  };
-}
-Handler drips_the_body(const std::string& page) {
-  return [page](Connection& c) {
-    c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(page.size())));
-    c.drip(page, 1s);
-  };
-}
-Handler resets_early_in_the_body(const std::string& page) {
-  return [page](Connection& c) {
-    c.send(http_reply("200 OK", page.substr(0, 16), {}, static_cast<int64_t>(page.size())));
-    std::this_thread::sleep_for(50ms);  // the client has the bytes
-    c.reset();
-  };
-}
 Handler binary_garbage(const std::string& page) {
   const std::string garbage = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + file_content(4096);
   return [body = garbage + page](Connection& c) { c.send(http_reply("200 OK", body)); };
 }
 Handler garbage_instead_of_a_reply(const std::string&) {
   return [](Connection& c) { c.send(std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\x01\xFF", 19)); };
-}
-Handler announces_100_mib(const std::string&) {
-  return [](Connection& c) {
-    if (c.send(http_reply("200 OK", "", {}, int64_t{100} << 20))) c.stream(int64_t{100} << 20);
-  };
-}
-Handler redirect_loop(const std::string&) {
-  return [](Connection& c) {
-    c.send(http_reply("302 Found", "", "Location: " + c.target() + "\r\n"));
-  };
 }
 Handler status_without_a_body(const std::string& status) {
   return [status](Connection& c) { c.send(http_reply(status, "")); };
@@ -245,8 +212,6 @@ enum class Reading {
   fetch_fails,      // no page: the step's failure
   without_markers,  // a page without the markers: no hit, the site root, or "http://" alone
 };
-
-enum class Endpoint { site, refusing, unreachable };
 
 struct PageCase {
   const char* name;

@@ -117,18 +117,7 @@ TEST(PageFaults, AHostileDownloadPathNeverLeavesTheSiteHost) {
       {"header injection", "x\r\nHost: " + elsewhere, "/x%0D%0AHost:%20" + elsewhere},
       {"100 KiB path", long_path, "/" + long_path},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Rig rig;
-    rig.site.on("/d.html", page(detail_page(c.path)));
-    rig.site.on_any(page(download_page("files.example/f/1.pdf")));
-    const Outcome o =
-        rig.resolve(rig.site.host() + "/d.html", std::string("download path: ") + c.name);
-    expect_clean_end(o);
-    EXPECT_TRUE(o.messages.empty());
-    EXPECT_EQ(o.statuses.back(), Text("http://files.example/f/1.pdf"));
-    EXPECT_EQ(rig.site.requests(), (std::vector<std::string>{"/d.html", c.target}));
-  }
+  for (const Case& c : cases) expect_download_path_stays_on_the_site(c.name, c.path, c.target);
   EXPECT_TRUE(other.requests().empty());
 }
 

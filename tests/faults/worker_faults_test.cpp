@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/faults/page_fault_handlers.h"
 #include "tests/faults/worker_rig.h"
 
 namespace tolvaren::testing {
@@ -50,42 +51,9 @@ void expect_resolved(const Outcome& o, const char* address) {
 
 // ---- The faults ----
 
-// Turns the page the site would give into a misbehaving handler.
-using Fault = std::function<Handler(const std::string& page)>;
-
-Handler never_answers(const std::string&) {
-  return [](Connection& c) { c.hold(); };
-}
-
-Handler headers_then_stalls(const std::string& page) {
-  return [page](Connection& c) {
-    c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(page.size())));
-    c.hold();
-  };
-}
-
-Handler drips_the_body(const std::string& page) {
-  return [page](Connection& c) {
-    c.send(http_reply("200 OK", "", {}, static_cast<int64_t>(page.size())));
-    c.drip(page, 1s);
-  };
-}
-
 Handler drips_the_whole_reply(const std::string& page) {
   return [page](Connection& c) { c.drip(http_reply("200 OK", page), 1s); };
 }
-
-// Sends the reply head and the first `kept` bytes of `page`, then resets the connection.
-Handler resets_after(const std::string& page, size_t kept) {
-  return [page, kept](Connection& c) {
-    c.send(http_reply("200 OK", page.substr(0, kept), {}, static_cast<int64_t>(page.size())));
-    std::this_thread::sleep_for(50ms);  // the client has the bytes
-    c.reset();
-  };
-}
-
-// Cut off before any marker of the three pages: what arrived holds nothing to read.
-Handler resets_early_in_the_body(const std::string& page) { return resets_after(page, 16); }
 
 std::string filler_headers(size_t bytes) {
   std::string lines;
@@ -128,12 +96,6 @@ Handler slow_but_steady(const std::string& page) {
   };
 }
 
-Handler redirect_loop(const std::string&) {
-  return [](Connection& c) {
-    c.send(http_reply("302 Found", "", "Location: " + c.target() + "\r\n"));
-  };
-}
-
 Handler redirect_to_file_scheme(const std::string&) {
   return [](Connection& c) {
     c.send(http_reply("302 Found", "moved", "Location: file:///etc/passwd\r\n"));
@@ -162,25 +124,12 @@ Handler binary_garbage_with_nuls(const std::string& page) {
   return [body = garbage + page](Connection& c) { c.send(http_reply("200 OK", body)); };
 }
 
-Handler announces_100_mib(const std::string&) {
-  return [](Connection& c) {
-    if (c.send(http_reply("200 OK", "", {}, int64_t{100} << 20))) c.stream(int64_t{100} << 20);
-  };
-}
-
 // How the worker reads what the site sent. A fetch that fails on the way leaves the bytes that
 // arrived before the failure, often none.
 enum class Reading {
   fetch_fails,      // an empty page: the failure message and status
   as_sent,          // the page as the site meant it
   without_markers,  // a page, but none of the markers: no hit, the site root, or "http://"
-};
-
-// Where the page is asked for.
-enum class Endpoint {
-  site,         // the hostile site, with the case's handler
-  refusing,     // a port that refuses the connection
-  unreachable,  // a port whose connections never complete
 };
 
 struct FaultCase {

@@ -181,4 +181,20 @@ inline void expect_clean_end(const Outcome& o) {
   EXPECT_EQ(o.leaves, 1);
 }
 
+// Resolves a hit whose detail page names `download_path`: the download page is asked for on the
+// site itself, at `target`, and its address is shown with no message.
+inline void expect_download_path_stays_on_the_site(const std::string& name,
+                                                   const std::string& download_path,
+                                                   const std::string& target) {
+  SCOPED_TRACE(name);
+  Rig rig;
+  rig.site.on("/d.html", page(detail_page(download_path)));
+  rig.site.on_any(page(download_page("files.example/f/1.pdf")));
+  const Outcome o = rig.resolve(rig.site.host() + "/d.html", "download path: " + name);
+  expect_clean_end(o);
+  EXPECT_TRUE(o.messages.empty());
+  EXPECT_EQ(o.statuses.back(), Text("http://files.example/f/1.pdf"));
+  EXPECT_EQ(rig.site.requests(), (std::vector<std::string>{"/d.html", target}));
+}
+
 }  // namespace tolvaren::testing
