@@ -380,15 +380,21 @@ def fetch(url):
         return reply.read(), reply.headers
 
 
-def expected_hits(site, keyword):
+def search_page(site, keyword):
+    """The site's results page for `keyword`, as text."""
     page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(keyword)}")
-    return len(re.findall(r'href=".*?&#xD', page.decode("utf-8")))
+    return page.decode("utf-8")
+
+
+def expected_hits(site, keyword):
+    page = search_page(site, keyword)
+    return len(re.findall(r'href=".*?&#xD', page))
 
 
 def hit_titles(site, keyword):
     """The titles of the hits, in the result list's order, as it shows them."""
-    page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(keyword)}")
-    return re.findall(r"标题：(.*?)&#xD", page.decode("utf-8"))
+    page = search_page(site, keyword)
+    return re.findall(r"标题：(.*?)&#xD", page)
 
 
 def saved_name(title, served_headers):
@@ -398,11 +404,11 @@ def saved_name(title, served_headers):
     return title.replace("/", "_") + os.path.splitext(server_name)[1]
 
 
-def hit_addresses(site, keyword):
-    """The download address of every hit, in the result list's order."""
-    page, _ = fetch(f"http://{site}/search.aspx?searchtype=0&Keyword={urllib.parse.quote(keyword)}")
+def hit_addresses(site, keyword, count):
+    """The download addresses of the first `count` hits, in the result list's order."""
+    page = search_page(site, keyword)
     addresses = []
-    for link in re.findall(r'href="(.*?)" target', page.decode("utf-8")):
+    for link in re.findall(r'href="(.*?)" target', page)[:count]:
         detail, _ = fetch(f"http://{site}{link}")
         path = re.search(r"open\('(.*?)'\)", detail.decode("utf-8")).group(1)
         download, _ = fetch(f"http://{site}/{path}")
@@ -510,7 +516,7 @@ def search_resolve_download(args, procs, display, site, work):
     hits = expected_hits(site, keyword)
     if not 1 <= hits <= 6:
         raise Failure(f"the keyword {keyword!r} gives {hits} hits on the demo site; pick one with 1 to 6")
-    address = hit_addresses(site, keyword)[0]
+    address = hit_addresses(site, keyword, 1)[0]
 
     t0 = time.monotonic()
     program = Program(procs, display, args.program, os.path.join(work, "home"),
@@ -594,6 +600,19 @@ def search_resolve_download(args, procs, display, site, work):
     log(f"Esc with a worker's message box open ended the program in {took:.2f} s with code 0")
 
 
+def start_demo_site(procs, args, host, port, log_name):
+    """The demo site on host:port, once it accepts connections."""
+    site = procs.start("demo site", [args.demo_site, "--port", str(port)],
+                       log_path=os.path.join(args.out, log_name))
+
+    def site_up():
+        if site.poll() is not None:
+            raise Failure("the demo site could not start:\n" + tail(site.e2e_log))
+        return connects(host, port)
+    wait_for(f"the demo site on port {port}", site_up, 20)
+    return site
+
+
 def free_port(host):
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind((host, 0))
@@ -622,20 +641,13 @@ def download_selected(program, keyword, hits):
 
 def batch_download_and_resume(args, procs, display, host, port, work):
     upstream_port = free_port(host)
-    site = procs.start("demo site", [args.demo_site, "--port", str(upstream_port)],
-                       log_path=os.path.join(args.out, "demo-site-batch.log"))
-
-    def site_up():
-        if site.poll() is not None:
-            raise Failure("the demo site could not start:\n" + tail(site.e2e_log))
-        return connects(host, upstream_port)
-    wait_for(f"the demo site on port {upstream_port}", site_up, 20)
+    site = start_demo_site(procs, args, host, upstream_port, "demo-site-batch.log")
     upstream = f"{host}:{upstream_port}"
     hits = expected_hits(upstream, args.keyword)
     if hits < 3:
         raise Failure(f"the keyword {args.keyword!r} gives {hits} hits on the demo site; the batch needs 3")
     paths, served, names = [], [], []
-    for title, address in list(zip(hit_titles(upstream, args.keyword), hit_addresses(upstream, args.keyword)))[:3]:
+    for title, address in zip(hit_titles(upstream, args.keyword), hit_addresses(upstream, args.keyword, 3)):
         body, headers = fetch(address)
         paths.append(urllib.parse.urlsplit(address).path)
         served.append(body)
@@ -752,14 +764,7 @@ def main():
             raise Failure(f"port {port} on {host} is taken by another program; the demo site needs it"
                           + ("" if private else " (no private network namespace here)"))
         display = Display(procs, args.out)
-        site = procs.start("demo site", [args.demo_site, "--port", str(port)],
-                           log_path=os.path.join(args.out, "demo-site.log"))
-
-        def site_up():
-            if site.poll() is not None:
-                raise Failure("the demo site could not start:\n" + tail(site.e2e_log))
-            return connects(host, port)
-        wait_for(f"the demo site on port {port}", site_up, 20)
+        site = start_demo_site(procs, args, host, port, "demo-site.log")
         search_resolve_download(args, procs, display, f"{host}:{port}", work)
         procs.stop(site)
         batch_download_and_resume(args, procs, display, host, port, work)
