@@ -31,7 +31,6 @@
 
 namespace {
 
-using tolvaren::BatchItem;
 using tolvaren::DownloadListWindow;
 using tolvaren::ItemPhase;
 using tolvaren::ItemState;
@@ -53,15 +52,6 @@ bool search(MainWindow& window) {
   QTest::mouseClick(window.search_button(), Qt::LeftButton);
   loop.exec();
   return done;
-}
-
-// The batch's items as the context menu takes them from the rows: title and link.
-std::vector<BatchItem> all_rows(const tolvaren::ResultList& list) {
-  std::vector<BatchItem> items;
-  for (int row = 0; row < list.rowCount(); ++row) {
-    items.push_back({list.cell_text(row, 0).toStdString(), list.cell_text(row, 1).toStdString()});
-  }
-  return items;
 }
 
 // The site's file id in a hit's link (".../std/ID.html"), or "" when it has none.
@@ -108,7 +98,9 @@ int main(int argc, char** argv) {
   settings.concurrency = 2;
   QElapsedTimer clock;
   clock.start();
-  auto* list = new DownloadListWindow(all_rows(*window.result_list()), settings,
+  QList<int> every_row;
+  for (int row = 0; row < window.result_list()->rowCount(); ++row) every_row.append(row);
+  auto* list = new DownloadListWindow(tolvaren::batch_items(*window.result_list(), every_row), settings,
                                       tolvaren::window_resolver(view), {}, &window);
   const qint64 open_ms = clock.elapsed();
 

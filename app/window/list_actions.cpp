@@ -86,12 +86,17 @@ BatchSettings window_batch_settings(MainView& view) {
   return settings;
 }
 
-DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
-  const ResultList& list = *window.result_list();
+std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& rows) {
   std::vector<BatchItem> items;
-  for (int row : list.selected_rows()) {
+  for (int row : rows) {
     items.push_back({list.cell_text(row, 0).toStdString(), list.cell_text(row, 1).toStdString()});
   }
+  return items;
+}
+
+DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
+  const ResultList& list = *window.result_list();
+  std::vector<BatchItem> items = batch_items(list, list.selected_rows());
   if (items.empty()) return nullptr;
   const SettingsFile settings = SettingsFile::user();
   QString start = downloads_folder();

@@ -3,6 +3,10 @@
 // and export the list as CSV. GUI thread only.
 #pragma once
 
+#include <QList>
+
+#include <vector>
+
 #include "app/batch/batch_download.h"
 
 class QWidget;
@@ -24,6 +28,9 @@ inline constexpr int kMaxConcurrency = 8;
 // the view's site host), for the batch; with round hooks that hold g_lock for each round.
 ResolveFunction window_resolver(MainView& view);
 BatchSettings window_batch_settings(MainView& view);
+
+// The batch items of `rows` of the list: each row's title and link (column-1 text).
+std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& rows);
 
 // Asks for a folder (the last one used, else Downloads) and opens the download list for the
 // selected rows; nullptr when no row is selected or the user cancelled.
