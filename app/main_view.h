@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/page_fetch.h"
+#include "site/page_fetch.h"
 #include "app/worker_thread.h"
 #include "text/text.h"
 

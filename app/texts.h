@@ -3,6 +3,8 @@
 // each one says what it reads.
 #pragma once
 
+#include "site/resolution.h"
+
 namespace tolvaren::texts {
 
 // 输入规范名字
@@ -24,6 +26,13 @@ inline constexpr char kSearching[] =
 inline constexpr char kSearchDone[] =
     "\xcb\xd1\xcb\xf7\xcd\xea\xb1\xcf\xa3\xac\xb5\xa5\xbb\xf7\xc4\xbf\xb1\xea\xcf\xee\xb7\xd6"
     "\xce\xf6\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7...";
+// 搜索结果不完整，已列出收到的部分，单击目标项分析下载地址...
+inline constexpr char kSearchIncomplete[] =
+    "\xcb\xd1\xcb\xf7\xbd\xe1\xb9\xfb\xb2\xbb\xcd\xea\xd5\xfb\xa3\xac\xd2\xd1\xc1\xd0\xb3\xf6"
+    "\xca\xd5\xb5\xbd\xb5\xc4\xb2\xbf\xb7\xd6\xa3\xac\xb5\xa5\xbb\xf7\xc4\xbf\xb1\xea\xcf\xee"
+    "\xb7\xd6\xce\xf6\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7...";
+// 结果页不完整
+inline constexpr char kResultsPageCut[] = "\xbd\xe1\xb9\xfb\xd2\xb3\xb2\xbb\xcd\xea\xd5\xfb";
 // 没有内容，搜索失败！
 inline constexpr char kSearchFailed[] =
     "\xc3\xbb\xd3\xd0\xc4\xda\xc8\xdd\xa3\xac\xcb\xd1\xcb\xf7\xca\xa7\xb0\xdc\xa3\xa1";
@@ -33,7 +42,8 @@ inline constexpr char kNothingFound[] =
     "\xb9\xd8\xbc\xfc\xb4\xca\xba\xf3\xd6\xd8\xca\xd4\xa3\xa1";
 // 地址分析中...
 inline constexpr char kResolving[] = "\xb5\xd8\xd6\xb7\xb7\xd6\xce\xf6\xd6\xd0...";
-// 线程参数错误，青重试！
+// 线程参数错误，青重试！ ("青" for "请" is the program's own wording, kept byte for byte on
+// purpose: do not correct it.)
 inline constexpr char kNoLink[] =
     "\xcf\xdf\xb3\xcc\xb2\xce\xca\xfd\xb4\xed\xce\xf3\xa3\xac\xc7\xe0\xd6\xd8\xca\xd4\xa3\xa1";
 // 第1次解析地址失败，请重试！
@@ -52,5 +62,42 @@ inline constexpr char kResolveFailed[] =
 inline constexpr char kAddressCopied[] =
     "\xb5\xd8\xd6\xb7\xd2\xd1\xb8\xb4\xd6\xc6\xa3\xac\xbf\xc9\xd2\xd4\xd5\xb3\xcc\xf9\xb5\xbd"
     "\xcf\xc2\xd4\xd8\xb9\xa4\xbe\xdf\xbd\xf8\xd0\xd0\xcf\xc2\xd4\xd8";
+
+// 详情页中没有下载页
+inline constexpr char kNoDownloadPageLink[] =
+    "\xcf\xea\xc7\xe9\xd2\xb3\xd6\xd0\xc3\xbb\xd3\xd0\xcf\xc2\xd4\xd8\xd2\xb3";
+// 下载页中没有下载地址
+inline constexpr char kNoDownloadAddress[] =
+    "\xcf\xc2\xd4\xd8\xd2\xb3\xd6\xd0\xc3\xbb\xd3\xd0\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7";
+// 已取消
+inline constexpr char kCancelled[] = "\xd2\xd1\xc8\xa1\xcf\xfb";
+
+// The message the resolve worker shows for a failed resolution: the first for the detail page,
+// the second for the download page. Null for a cancelled one, which shows nothing.
+inline const char* resolve_failure_message(ResolveFailure failure) {
+  switch (failure) {
+    case ResolveFailure::not_a_site_link:
+    case ResolveFailure::detail_page_empty:
+    case ResolveFailure::detail_page_without_link: return kDetailPageFailed;
+    case ResolveFailure::download_page_empty:
+    case ResolveFailure::download_page_without_address: return kDownloadPageFailed;
+    case ResolveFailure::none:
+    case ResolveFailure::cancelled: break;
+  }
+  return nullptr;
+}
+
+// Why a batch item or a link of tolvaren-cli has no address, in the words of the window's
+// messages where they fit.
+inline const char* resolve_failure_reason(ResolveFailure failure) {
+  switch (failure) {
+    case ResolveFailure::not_a_site_link: return kNoLink;
+    case ResolveFailure::detail_page_without_link: return kNoDownloadPageLink;
+    case ResolveFailure::download_page_without_address: return kNoDownloadAddress;
+    case ResolveFailure::cancelled: return kCancelled;
+    case ResolveFailure::none: return "";
+    default: return resolve_failure_message(failure);
+  }
+}
 
 }  // namespace tolvaren::texts

@@ -1,5 +1,5 @@
-// MainView's default thread operations: detached worker threads with a stop flag, and the
-// workers' re-entrant lock, which may be deleted while a stopped worker holds or awaits it.
+// Detached worker threads with a stop flag, and the workers' re-entrant lock, which may be
+// deleted while a stopped worker holds or awaits it.
 #include "app/worker_thread.h"
 
 #include <chrono>
@@ -8,9 +8,6 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-
-#include "app/main_view.h"
-#include "app/shared_state.h"
 
 namespace tolvaren {
 
@@ -26,56 +23,44 @@ constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
-// A critical section: re-entrant for its holder. Once deleted it neither blocks nor locks:
-// waiters return at once and later leave calls do nothing.
-class WorkerLock {
- public:
-  void enter() {
-    const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> guard(mutex_);
-    if (deleted_) return;
-    if (depth_ > 0 && holder_ == self) {
-      ++depth_;
-      return;
-    }
-    const std::atomic<bool>* stop = current_stop_flag();
-    const auto may_go_on = [&] {
-      return deleted_ || depth_ == 0 || (stop != nullptr && stop->load());
-    };
-    if (stop == nullptr) {
-      freed_.wait(guard, may_go_on);
-    } else {
-      while (!may_go_on()) freed_.wait_for(guard, kStopPollInterval);
-    }
-    // A deleted lock, or a stopped worker that gave up waiting, goes on without the lock; its
-    // later leave finds another holder (or none) and does nothing.
-    if (deleted_ || depth_ > 0) return;
-    holder_ = self;
-    depth_ = 1;
+void WorkerLock::enter() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(mutex_);
+  if (deleted_) return;
+  if (depth_ > 0 && holder_ == self) {
+    ++depth_;
+    return;
   }
-
-  void leave() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (deleted_ || depth_ == 0 || holder_ != std::this_thread::get_id()) return;
-    if (--depth_ == 0) {
-      holder_ = std::thread::id();
-      freed_.notify_all();
-    }
+  const std::atomic<bool>* stop = current_stop_flag();
+  const auto may_go_on = [&] {
+    return deleted_ || depth_ == 0 || (stop != nullptr && stop->load());
+  };
+  if (stop == nullptr) {
+    freed_.wait(guard, may_go_on);
+  } else {
+    while (!may_go_on()) freed_.wait_for(guard, kStopPollInterval);
   }
+  // A deleted lock, or a stopped worker that gave up waiting, goes on without the lock; its
+  // later leave finds another holder (or none) and does nothing.
+  if (deleted_ || depth_ > 0) return;
+  holder_ = self;
+  depth_ = 1;
+}
 
-  void destroy() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    deleted_ = true;
+void WorkerLock::leave() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (deleted_ || depth_ == 0 || holder_ != std::this_thread::get_id()) return;
+  if (--depth_ == 0) {
+    holder_ = std::thread::id();
     freed_.notify_all();
   }
+}
 
- private:
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::thread::id holder_;
-  int depth_ = 0;
-  bool deleted_ = false;
-};
+void WorkerLock::destroy() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  deleted_ = true;
+  freed_.notify_all();
+}
 
 const std::atomic<bool>* current_stop_flag() {
   if (t_scoped_stop != nullptr) return t_scoped_stop;
@@ -92,38 +77,17 @@ bool current_worker_stopped() {
   return t_current_worker != nullptr && t_current_worker->stopped.load();
 }
 
-bool MainView::start_worker(std::function<void()> routine) {
-  auto worker = std::make_shared<Worker>();
+bool launch_worker_thread(WorkerHandle worker, std::function<void()> routine) {
   try {
-    std::thread([worker, routine = std::move(routine)] {
+    std::thread([worker = std::move(worker), routine = std::move(routine)] {
       t_current_worker = worker.get();
       routine();
       t_current_worker = nullptr;
     }).detach();
   } catch (const std::system_error&) {
-    g_worker.store(nullptr);
     return false;
   }
-  g_worker.store(std::move(worker));
   return true;
-}
-
-void MainView::end_worker(const WorkerHandle& worker) {
-  if (worker) worker->stopped.store(true);
-}
-
-LockHandle MainView::create_lock() { return std::make_shared<WorkerLock>(); }
-
-void MainView::enter_lock(const LockHandle& lock) {
-  if (lock) lock->enter();
-}
-
-void MainView::leave_lock(const LockHandle& lock) {
-  if (lock) lock->leave();
-}
-
-void MainView::delete_lock(const LockHandle& lock) {
-  if (lock) lock->destroy();
 }
 
 }  // namespace tolvaren

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tolvaren {
 
@@ -13,7 +17,21 @@ struct Worker {
 };
 using WorkerHandle = std::shared_ptr<Worker>;
 
-class WorkerLock;  // defined in worker_thread.cpp
+// A critical section: re-entrant for its holder. Once destroyed it neither blocks nor locks:
+// waiters return at once and later leave calls do nothing. A stopped worker's wait gives up.
+class WorkerLock {
+ public:
+  void enter();
+  void leave();
+  void destroy();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::thread::id holder_;
+  int depth_ = 0;
+  bool deleted_ = false;
+};
 using LockHandle = std::shared_ptr<WorkerLock>;
 
 // The stop flag of the worker running on the calling thread (or of a StopFlagScope there);
@@ -33,6 +51,10 @@ class StopFlagScope {
  private:
   const std::atomic<bool>* previous_;
 };
+// Runs `routine` on a new detached thread as `worker`, whose stop flag is current_stop_flag()
+// there; false when no thread could be started.
+bool launch_worker_thread(WorkerHandle worker, std::function<void()> routine);
+
 // True when the calling thread is a worker that has been stopped.
 bool current_worker_stopped();
 

@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/download/download_dialog.h"
-#include "app/download/download_job.h"
+#include "app/window/download_dialog.h"
+#include "download/download_job.h"
 #include "bench/gap_meter.h"
 #include "tests/support/raw_http_server.h"
 

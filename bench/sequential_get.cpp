@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/detail_page_url.h"
-#include "app/download/download_error.h"
-#include "app/download/download_job.h"
-#include "app/resolve_steps.h"
+#include "site/detail_page_url.h"
+#include "download/download_error.h"
+#include "download/download_job.h"
+#include "site/resolution.h"
 #include "text/charset.h"
 
 int main(int argc, char** argv) {
@@ -35,11 +35,11 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(list, line);) {
     const std::string link = line.substr(line.rfind('\t') + 1);
     if (link.empty()) continue;
-    const tolvaren::Resolution resolution = tolvaren::resolve_download_address(
-        tolvaren::detail_page_url(tolvaren::utf8_to_gbk(link), site), site, {}, nullptr);
+    const tolvaren::Resolution resolution =
+        tolvaren::resolve_hit(tolvaren::utf8_to_gbk(link), site, {}, nullptr);
     if (!resolution.ok()) {
-      std::fprintf(stderr, "sequential_get: %s: %s\n", link.c_str(),
-                   tolvaren::gbk_to_utf8(resolution.message).c_str());
+      std::fprintf(stderr, "sequential_get: %s: failure %d\n", link.c_str(),
+                   static_cast<int>(resolution.failure));
       ++failed;
       continue;
     }

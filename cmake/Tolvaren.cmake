@@ -1,18 +1,20 @@
-# tolvaren_add_tests(NAME LIBS lib... [SOURCES src...])
-# One GoogleTest executable per layer; sources default to the *_test.cpp files of tests/ beside
-# the calling CMakeLists.txt. Every test is registered with CTest through gtest_discover_tests.
+# tolvaren_add_tests(NAME LIBS lib... SOURCES src...)
+# One GoogleTest executable; every test is registered with CTest through gtest_discover_tests.
+# Extra ENVIRONMENT entries go to each test (the window's tests run on the offscreen platform).
 function(tolvaren_add_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT TOLVAREN_BUILD_TESTS)
     return()
   endif()
   if(NOT ARG_SOURCES)
-    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-  endif()
-  if(NOT ARG_SOURCES)
-    message(FATAL_ERROR "${name}: no tests/*_test.cpp in ${CMAKE_CURRENT_SOURCE_DIR}")
+    message(FATAL_ERROR "${name}: list its test sources")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/download/content_disposition.h"
-#include "app/download/file_name.h"
+#include "download/content_disposition.h"
+#include "download/file_name.h"
 #include "fuzz_check.h"
 
 using namespace tolvaren;

@@ -230,9 +230,9 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
                                  options.stall_min_bytes};
   const CURLcode result = loop.run(easy, policy, options.cancel);
   reply.cancelled = result == CURLE_ABORTED_BY_CALLBACK;
+  reply.status = curl::response_status(easy);
   if (result != CURLE_OK) return;
   reply.complete = true;
-  reply.status = curl::response_status(easy);
   const char* redirect = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
     reply.redirect_url = redirect;
@@ -281,22 +281,33 @@ Bytes web_request(WebRequestOptions& options) {
   Hop hop{options.url, options.method == 1 ? "POST" : "GET", send_body, true};
   Reply reply;
   bool body_kept = false;
+  options.ending = TransferEnd::no_response;
   for (int redirects = 0;; ++redirects) {
-    if (options.cancel != nullptr && options.cancel->load()) break;
+    if (options.cancel != nullptr && options.cancel->load()) {
+      options.ending = TransferEnd::cancelled;
+      break;
+    }
     reply = Reply();
     run_hop(easy.get(), hop, options, agent, body_limit, reply);
     if (!reply.complete) {
       // A failed read keeps what arrived before it; a cancel keeps nothing.
       body_kept = !reply.cancelled;
+      options.ending = reply.cancelled        ? TransferEnd::cancelled
+                       : reply.response_came ? TransferEnd::cut_off
+                                             : TransferEnd::no_response;
       break;
     }
     if (options.no_redirect || !is_followed_redirect(reply.status) || reply.redirect_url.empty()) {
       body_kept = true;
+      options.ending = TransferEnd::complete;
       break;
     }
     // Too many redirects, or one to another scheme: the redirecting response stays, its body
     // does not.
-    if (redirects == kMaxRedirects || !is_http_address(reply.redirect_url)) break;
+    if (redirects == kMaxRedirects || !is_http_address(reply.redirect_url)) {
+      options.ending = TransferEnd::redirect_refused;
+      break;
+    }
 
     Text next(reply.redirect_url);
     const bool keep_method = reply.status == 307 || reply.status == 308;
@@ -306,6 +317,7 @@ Bytes web_request(WebRequestOptions& options) {
     if (!easy) break;
   }
 
+  options.status = reply.response_came ? reply.status : 0;
   options.response_headers =
       reply.response_came ? Text(std::move(reply.headers)) : blank_text(kNoResponseBlanks);
   scan_response_headers(options);

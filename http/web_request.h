@@ -15,6 +15,15 @@ namespace tolvaren {
 
 class ConnectionPool;
 
+// How an exchange ended, for a caller that must tell a whole body from the part that arrived.
+enum class TransferEnd {
+  complete,          // the final response arrived whole within every limit
+  no_response,       // nothing came: no connection, a refused or failed request, a time-out
+  cut_off,           // a response began but ended early: a stall, a reset, a body over max_body
+  cancelled,         // the caller's cancel ended it
+  redirect_refused,  // too many redirects, or one to another scheme
+};
+
 // The arguments of `web_request`. Only `url` is required; "in/out" and "out" fields are
 // written back by the call.
 struct WebRequestOptions {
@@ -44,6 +53,9 @@ struct WebRequestOptions {
   // pool to the same scheme, host, port and proxy, and leaves its own there after a complete
   // response. None: each call opens its connections and closes them at its end.
   ConnectionPool* pool = nullptr;
+
+  TransferEnd ending = TransferEnd::no_response;  // out: how the exchange ended
+  long status = 0;  // out: the final response's status code, 0 when no status line came
 };
 
 // Inclusive limit on redirects followed in one call; one more gives an empty body.
@@ -53,8 +65,8 @@ inline constexpr int kMaxRedirects = 10;
 // When the transfer fails on the way (time-out, a stall or trickle, a broken or short
 // transfer, a body over max_body), the body is what arrived before the failure, for max_body
 // its first max_body bytes; often that is nothing, as when no connection came. Empty after a
-// cancel, too many redirects or a redirect to another scheme than http/https. The caller cannot
-// tell a cut-off body from a whole one. Blocks the calling thread; `options` belongs to it
+// cancel, too many redirects or a redirect to another scheme than http/https. `ending` tells a
+// cut-off body from a whole one. Blocks the calling thread; `options` belongs to it
 // during the call.
 Bytes web_request(WebRequestOptions& options);
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/download_page.h"
+#include "site/download_page.h"
 #include "app/tests/app_fixture.h"
 #include "app/texts.h"
 #include "app/workers.h"
@@ -170,20 +170,34 @@ TEST_F(ResolveWorker, AFullAddressOfTheSiteIsFollowed) {
   EXPECT_EQ(view_.statuses().back(), Text("http://files.example/3.pdf"));
 }
 
-TEST_F(ResolveWorker, ADetailPageWithoutTheMarkerLeadsToTheSiteRoot) {
+// A cut-off or error detail page names no download page: the resolution fails there instead of
+// asking for the site root, whose first coloured link is no document of this hit.
+TEST_F(ResolveWorker, ADetailPageWithoutTheMarkerOrWithAnErrorStatusFailsTheFirstStep) {
   site_.page("/plain.html", "<html>no download link here</html>");
   site_.page("/", download_page("root.example/r.pdf"));
-  resolve_and_wait("/plain.html");
-  EXPECT_EQ(site_.requests(), (std::vector<std::string>{"/plain.html", "/"}));
-  EXPECT_EQ(view_.statuses().back(), Text("http://root.example/r.pdf"));
+  site_.page("/gone.html", detail_page("down9"), 404);
+  site_.page("/down9", download_page("files.example/9.pdf"));
+  int run = 0;
+  for (const char* path : {"/plain.html", "/gone.html"}) {
+    SCOPED_TRACE(path);
+    resolve_and_wait(path);
+    ++run;
+    EXPECT_EQ(view_.messages().back(), Text(texts::kDetailPageFailed));
+    EXPECT_EQ(view_.statuses().back(), Text(texts::kResolveFailed));
+    EXPECT_EQ(view_.leaves(), run);
+  }
+  EXPECT_EQ(site_.requests(), (std::vector<std::string>{"/plain.html", "/gone.html"}));
 }
 
-TEST_F(ResolveWorker, ADownloadPageWithoutTheMarkersLeavesTheSchemeAlone) {
+// A download page without an address is a failed second step, never a bare "http://" that the
+// address box would take for an address.
+TEST_F(ResolveWorker, ADownloadPageWithoutTheMarkersFailsTheSecondStep) {
   site_.page("/std/2.html", detail_page("down2"));
   site_.page("/down2", "<html><a href=\"/files/2.pdf\">download</a></html>");
   resolve_and_wait("/std/2.html");
-  EXPECT_EQ(view_.statuses().back(), Text("http://"));
-  EXPECT_TRUE(view_.messages().empty());
+  EXPECT_EQ(view_.messages(), std::vector<Text>{Text(texts::kDownloadPageFailed)});
+  EXPECT_EQ(view_.statuses().back(), Text(texts::kResolveFailed));
+  EXPECT_EQ(view_.leaves(), 1);
 }
 
 TEST_F(ResolveWorker, TwoQuickDoubleClicksEndWithTheLastFinisher) {

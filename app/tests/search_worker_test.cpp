@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "app/hit.h"
+#include "site/hit.h"
 #include "app/tests/app_fixture.h"
 #include "app/texts.h"
 #include "app/workers.h"

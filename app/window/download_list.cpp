@@ -13,8 +13,8 @@
 #include <cmath>
 #include <set>
 
-#include "app/download/progress_text.h"
-#include "app/qt/gui_hand_over.h"
+#include "download/progress_text.h"
+#include "app/window/gui_hand_over.h"
 
 namespace tolvaren {
 

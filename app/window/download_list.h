@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/batch/batch_download.h"
+#include "batch/batch_download.h"
 
 class QLabel;
 class QProgressBar;

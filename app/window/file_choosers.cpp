@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "app/download/path_chooser.h"
+#include "app/window/path_chooser.h"
 
 namespace tolvaren {
 

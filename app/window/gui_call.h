@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/qt/gui_hand_over.h"
+#include "app/window/gui_hand_over.h"
 #include "app/worker_thread.h"
 
 namespace tolvaren {

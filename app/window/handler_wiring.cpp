@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "app/download/open_download_dialog.h"
+#include "app/window/open_download_dialog.h"
 #include "app/handlers.h"
 #include "app/window/download_list.h"
 #include "app/window/list_actions.h"

@@ -8,10 +8,10 @@
 #include <charconv>
 #include <sstream>
 
-#include "app/detail_page_url.h"
+#include "site/detail_page_url.h"
 #include "app/main_view.h"
-#include "app/resolve_steps.h"
-#include "app/settings_file.h"
+#include "site/resolution.h"
+#include "settings/settings_file.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
 #include "app/window/download_list.h"
@@ -58,11 +58,9 @@ int concurrency_setting(const SettingsFile& settings) {
 
 ResolveFunction window_resolver(MainView& view) {
   return [&view](const BatchItem& item, const std::atomic<bool>& cancel) {
-    const Text site = view.site_host();
-    const Text detail = detail_page_url(utf8_to_gbk(item.link), site);
-    if (detail.empty()) return ItemResolution{"", gbk_to_utf8(texts::kNoLink)};
-    const Resolution r = resolve_download_address(detail, site, view.page_fetch_limits(), &cancel);
-    if (!r.ok()) return ItemResolution{"", gbk_to_utf8(r.message)};
+    const Resolution r =
+        resolve_hit(utf8_to_gbk(item.link), view.site_host(), view.page_fetch_limits(), &cancel);
+    if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
     return ItemResolution{gbk_to_utf8(r.address.view()), ""};
   };
 }

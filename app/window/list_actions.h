@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/batch/batch_download.h"
+#include "batch/batch_download.h"
 
 class QWidget;
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/download/file_size_signal.h"
+#include "download/file_size_signal.h"
 #include "app/handlers.h"
-#include "app/program_arguments.h"
+#include "app/window/program_arguments.h"
 #include "app/shared_state.h"
-#include "app/site_host.h"
+#include "settings/site_host.h"
 #include "app/texts.h"
 #include "app/window/handler_wiring.h"
 #include "app/window/main_window.h"

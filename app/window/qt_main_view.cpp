@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QToolTip>
 
-#include "app/download/open_download_dialog.h"
+#include "app/window/open_download_dialog.h"
 #include "app/window/gui_call.h"
 #include "app/window/message_box.h"
 #include "text/charset.h"

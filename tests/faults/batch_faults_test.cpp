@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/batch/batch_download.h"
-#include "app/detail_page_url.h"
-#include "app/resolve_steps.h"
+#include "batch/batch_download.h"
+#include "site/detail_page_url.h"
+#include "site/resolution.h"
 #include "app/texts.h"
 #include "tests/faults/hostile_site.h"
 #include "tests/support/temp_folder.h"
@@ -23,9 +23,8 @@ using namespace std::chrono_literals;
 // The window's resolution of a column-1 link on `site`.
 ResolveFunction resolver(const std::string& site) {
   return [site](const BatchItem& item, const std::atomic<bool>& cancel) {
-    const Text detail = detail_page_url(utf8_to_gbk(item.link), Text(site));
-    const Resolution r = resolve_download_address(detail, Text(site), PageFetchLimits{}, &cancel);
-    if (!r.ok()) return ItemResolution{"", gbk_to_utf8(r.message)};
+    const Resolution r = resolve_hit(utf8_to_gbk(item.link), Text(site), PageFetchLimits{}, &cancel);
+    if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
     return ItemResolution{gbk_to_utf8(r.address.view()), ""};
   };
 }

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/download/download_error.h"
+#include "download/download_error.h"
 #include "app/texts.h"
 #include "tests/faults/hostile_site.h"
 #include "tests/faults/page_fault_handlers.h"
@@ -27,7 +27,7 @@
 #include "tests/faults/quick_download_settings.h"
 #include "tests/support/temp_folder.h"
 #include "text/charset.h"
-#include "tools/cli/cli.h"
+#include "cli/cli.h"
 
 namespace tolvaren::testing {
 namespace {
@@ -210,7 +210,7 @@ Handler not_found_with_an_error_page(const std::string&) {
 // How the program reads what the site sent (as the window does).
 enum class Reading {
   fetch_fails,      // no page: the step's failure
-  without_markers,  // a page without the markers: no hit, the site root, or "http://" alone
+  without_markers,  // a page without the markers: no hit, no download page, or no address
 };
 
 struct PageCase {
@@ -258,11 +258,11 @@ class CliPageFaults : public CliFaults, public ::testing::WithParamInterface<Pag
     if (GetParam().endpoint == Endpoint::site) site_.on(target, GetParam().fault(page_text));
   }
   std::string label(const std::string& where) const { return where + ": " + GetParam().name; }
-  // The failure that a fault on the detail page leads to: its own, or, for a page without the
-  // markers, the download page's (the site root, which this site does not serve).
+  // The failure that a fault on the detail page leads to: the page did not come, or it names
+  // no download page (详情页中没有下载页); the site root is never asked instead.
   std::string detail_page_failure() const {
     return window_text(GetParam().reading == Reading::fetch_fails ? texts::kDetailPageFailed
-                                                                  : texts::kDownloadPageFailed);
+                                                                  : texts::kNoDownloadPageLink);
   }
 };
 
@@ -280,7 +280,7 @@ TEST_P(CliPageFaults, ResolveNamesTheStepThatFailedAtTheDetailPage) {
   const CliRun r = resolve(label("resolve, detail page"), host());
   EXPECT_EQ(r.code, cli::kExitFailed);
   EXPECT_EQ(r.out, "");
-  // 第1次解析地址失败，请重试！, or 第2次 when the page had no path
+  // 第1次解析地址失败，请重试！, or 详情页中没有下载页 when the page had no path
   EXPECT_EQ(r.err, "tolvaren-cli: " + host() + kDetailTarget + ": " + detail_page_failure() + "\n");
 }
 

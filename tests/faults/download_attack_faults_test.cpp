@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/download/download_job.h"
-#include "app/download/file_size_signal.h"
-#include "app/download/part_record.h"
+#include "download/download_job.h"
+#include "download/file_size_signal.h"
+#include "download/part_record.h"
 #include "tests/faults/quick_download_settings.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/download/download_job.h"
+#include "download/download_job.h"
 #include "tests/support/temp_folder.h"
 #include "tests/faults/hostile_site.h"
 #include "tests/faults/quick_download_settings.h"

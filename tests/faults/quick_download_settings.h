@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/download/download_job.h"
+#include "download/download_job.h"
 
 namespace tolvaren::testing {
 

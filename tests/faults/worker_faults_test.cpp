@@ -129,7 +129,7 @@ Handler binary_garbage_with_nuls(const std::string& page) {
 enum class Reading {
   fetch_fails,      // an empty page: the failure message and status
   as_sent,          // the page as the site meant it
-  without_markers,  // a page, but none of the markers: no hit, the site root, or "http://"
+  without_markers,  // a page, but none of the markers: no hit, or a failed resolution step
 };
 
 struct FaultCase {
@@ -137,6 +137,7 @@ struct FaultCase {
   Fault fault;  // for Endpoint::site
   Reading reading;
   Endpoint endpoint = Endpoint::site;
+  bool error_status = false;  // the page comes with a 5xx status
 };
 
 // The ports that fail before HTTP begins, for the length of one test.
@@ -166,7 +167,8 @@ const FaultCase kFaultCases[] = {
     {"endless header block", endless_header_block, Reading::fetch_fails},
     {"20 KiB header block", with_20k_header_block, Reading::as_sent},
     {"one 20 KiB header line", with_one_20k_header_line, Reading::as_sent},
-    {"500 whose body is the page: its hits count", server_error_with_the_page, Reading::as_sent},
+    {"500 whose body is the page: its hits count", server_error_with_the_page, Reading::as_sent,
+     Endpoint::site, true},
     {"invalid UTF-8 around the markers", invalid_utf8_around_the_markers, Reading::as_sent},
     {"thinks a second, then sends 16 KiB at 8 KiB/s", slow_but_steady, Reading::as_sent},
 };
@@ -204,7 +206,8 @@ TEST_P(WorkerFaults, ResolveFailsAtTheDetailPageOrGoesOn) {
   rig.view.set_site_host(Text(host));  // the detail page is asked of the site host only
   const Outcome o = rig.resolve(host + kDetailTarget, std::string(c.name) + " / detail page");
   expect_clean_end(o);
-  switch (c.reading) {
+  // An error status makes the detail page no detail page, whatever its body holds.
+  switch (c.error_status ? Reading::without_markers : c.reading) {
     case Reading::as_sent:
       expect_resolved(o, kAddress);
       break;
@@ -213,9 +216,10 @@ TEST_P(WorkerFaults, ResolveFailsAtTheDetailPageOrGoesOn) {
       expect_resolve_failed(o, texts::kDetailPageFailed);
       break;
     case Reading::without_markers:
-      // No path: the site root is asked for the download page, and this site has none there.
-      expect_resolve_failed(o, texts::kDownloadPageFailed);
-      EXPECT_EQ(rig.site.requests().back(), "/");
+      // No path to a download page: the first step fails, and nothing else is asked for (the
+      // site root's first link is no document of this hit).
+      expect_resolve_failed(o, texts::kDetailPageFailed);
+      EXPECT_EQ(rig.site.requests().back(), kDetailTarget);
       break;
   }
 }
@@ -239,7 +243,8 @@ TEST_P(WorkerFaults, ResolveFailsAtTheDownloadPageOrShowsTheAddress) {
       expect_resolve_failed(o, texts::kDownloadPageFailed);
       break;
     case Reading::without_markers:
-      expect_resolved(o, "http://");  // the scheme alone, as for any page without the markers
+      // No address on the page: a failed second step, never the bare scheme as an address.
+      expect_resolve_failed(o, texts::kDownloadPageFailed);
       break;
   }
 }
@@ -264,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Site, WorkerFaults, ::testing::ValuesIn(kFaultCases), c
 // ---- Pages cut off on the way: what arrived is read as a page ----
 
 // A results page whose connection is reset after three complete hits and part of a fourth:
-// the three are listed, the cut one (no end marker) is not.
+// the three are listed, the cut one (no end marker) is not, and the status says the list is
+// not all of the page.
 TEST(CutOffPages, SearchListsTheHitsBeforeTheReset) {
   std::string results = "<html><body><ul>\n";
   std::vector<std::pair<Text, Text>> rows;
@@ -281,7 +287,8 @@ TEST(CutOffPages, SearchListsTheHitsBeforeTheReset) {
   const Outcome o = rig.search("results page reset after three hits");
   expect_clean_end(o);
   EXPECT_TRUE(o.messages.empty());
-  EXPECT_EQ(o.statuses, (std::vector<Text>{Text(texts::kSearching), Text(texts::kSearchDone)}));
+  EXPECT_EQ(o.statuses,
+            (std::vector<Text>{Text(texts::kSearching), Text(texts::kSearchIncomplete)}));
   EXPECT_EQ(o.rows, rows);
 }
 

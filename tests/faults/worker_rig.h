@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/handlers.h"
-#include "app/page_fetch.h"
+#include "site/page_fetch.h"
 #include "app/shared_state.h"
 #include "app/tests/fake_view.h"
 #include "app/texts.h"

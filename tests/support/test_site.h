@@ -37,9 +37,11 @@ class TestSite {
   int port() const { return port_; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-  void page(const std::string& target, const std::string& utf8_body) {
+  // Serves `utf8_body` for `target` with `status`.
+  void page(const std::string& target, const std::string& utf8_body, int status = 200) {
     std::lock_guard<std::mutex> g(m_);
     pages_[target] = utf8_body;
+    statuses_[target] = status;
   }
   // Requests for `target` wait unanswered until release_hangs (or the site's end), then get
   // their page as usual.
@@ -75,6 +77,7 @@ class TestSite {
       res.set_content("", "text/html");
       return;
     }
+    res.status = statuses_[req.target];
     res.set_content(it->second, "text/html; charset=utf-8");
   }
 
@@ -84,6 +87,7 @@ class TestSite {
   mutable std::mutex m_;
   std::condition_variable changed_;
   std::map<std::string, std::string> pages_;
+  std::map<std::string, int> statuses_;
   std::set<std::string> hanging_;
   std::vector<std::string> requests_;
   bool released_ = false;

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "app/hit.h"
-#include "regex/regex_matcher.h"
+#include "site/page_fetch.h"
+#include "site/search_steps.h"
 #include "text/charset_table.h"
 #include "text/huge_pages.h"
 #include "tools/probe/subcommands.h"
@@ -52,27 +52,27 @@ int tolvaren::probe::run_hits(int argc, char** argv) {
       std::fputs("tolvaren-probe hits: cannot read standard input\n", stderr);
       return 1;
     }
-    page = results_page_text(Bytes(std::move(body)));
+    page = page_text(Bytes(std::move(body)));
   }
-
-  RegexMatcher matcher;
-  const int32_t count = find_hits(matcher, std::move(page));  // as the search worker lists them
 
   // Rows gather in a block that goes out 64 KiB at a time.
   constexpr size_t kBlock = size_t{1} << 16;
   std::string block;
   block.reserve(2 * kBlock);
   bool written = true;
-  for (int32_t i = 1; i <= count; ++i) {
-    const HitRow row = cut_hit(matcher.match_text(i), site_host);
+  const auto flush = [&] {
+    written = written && std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
+    block.clear();
+  };
+  // The hits as the search worker lists them.
+  each_hit(std::move(page), site_host, [&](const HitRow& row) {
     block += row.title.view();
     block += '\t';
     block += row.link_cell.view();
     block += '\n';
-    if (block.size() >= kBlock || i == count) {
-      written = written && std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
-      block.clear();
-    }
-  }
+    if (block.size() >= kBlock) flush();
+    return true;
+  });
+  flush();
   return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -15,14 +15,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/download/download_dialog.h"
-#include "app/settings_file.h"
+#include "app/window/download_dialog.h"
+#include "settings/settings_file.h"
 #include "app/shared_state.h"
 #include "app/window/download_list.h"
 #include "app/window/file_choosers.h"
 #include "app/window/list_actions.h"
 #include "app/window/list_csv.h"
-#include "app/download/path_chooser.h"
+#include "app/window/path_chooser.h"
 #include "app/window/tests/window_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo_site/catalogue.h"

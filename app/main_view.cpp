@@ -1,0 +1,41 @@
+// MainView's defaults: the chosen site, real detached worker threads and the workers' lock.
+#include "app/main_view.h"
+
+#include <utility>
+
+#include "app/shared_state.h"
+#include "settings/site_host.h"
+
+namespace tolvaren {
+
+Text MainView::site_host() const { return Text(current_site_host()); }
+
+bool MainView::start_worker(std::function<void()> routine) {
+  auto worker = std::make_shared<Worker>();
+  if (!launch_worker_thread(worker, std::move(routine))) {
+    g_worker.store(nullptr);
+    return false;
+  }
+  g_worker.store(std::move(worker));
+  return true;
+}
+
+void MainView::end_worker(const WorkerHandle& worker) {
+  if (worker) worker->stopped.store(true);
+}
+
+LockHandle MainView::create_lock() { return std::make_shared<WorkerLock>(); }
+
+void MainView::enter_lock(const LockHandle& lock) {
+  if (lock) lock->enter();
+}
+
+void MainView::leave_lock(const LockHandle& lock) {
+  if (lock) lock->leave();
+}
+
+void MainView::delete_lock(const LockHandle& lock) {
+  if (lock) lock->destroy();
+}
+
+}  // namespace tolvaren

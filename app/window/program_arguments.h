@@ -1,0 +1,26 @@
+// The command line of the window program `tolvaren`: --site, --help and --version; whatever else
+// it holds is left for the window toolkit (e.g. -platform). No Qt.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "settings/site_choice.h"
+
+namespace tolvaren {
+
+struct ProgramStart {
+  std::optional<int> exit_code;    // set: end at once with it (help, version, a refused value)
+  std::string site;                // the site to use, when exit_code is not set
+  std::vector<std::string> rest;   // the program name and the arguments left for the toolkit
+};
+
+// Reads the arguments, chooses the site (choose_site) and writes help, version or the one-line
+// refusal ("tolvaren: ...", exit code 2) to `out` / `err`.
+ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
+                                     const EnvironmentLookup& env, std::ostream& out,
+                                     std::ostream& err);
+
+}  // namespace tolvaren

@@ -1,0 +1,244 @@
+// The batch engine against the in-process demo site, and against fakes that fail.
+#include "batch/batch_download.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "download/download_error.h"
+#include "download/part_record.h"
+#include "app/texts.h"
+#include "site/resolution.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_site.h"
+#include "text/charset.h"
+#include "tools/demo_site/catalogue.h"
+#include "tools/demo_site/demo_site.h"
+#include "tools/demo_site/pages.h"
+
+namespace tolvaren {
+namespace {
+
+using testing::read_file;
+
+std::string title_file_name(const demo::Standard& s) {
+  std::string name = s.title() + ".pdf";
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// Every state an item went through, in order.
+class Recorder {
+ public:
+  ItemCallback callback() {
+    return [this](size_t index, const ItemState& state) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      phases_[index].push_back(state.phase);
+    };
+  }
+  std::vector<ItemPhase> phases(size_t index) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return phases_[index];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<size_t, std::vector<ItemPhase>> phases_;
+};
+
+class BatchDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_ = demo::start_demo_site();
+    ASSERT_NE(site_, nullptr);
+  }
+
+  // The window's resolution of a column-1 link on the site.
+  ResolveFunction site_resolver() {
+    const std::string host = site_->host();
+    return [host](const BatchItem& item, const std::atomic<bool>& cancel) {
+      const Resolution r = resolve_hit(Text(item.link), Text(host), PageFetchLimits{}, &cancel);
+      if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
+      return ItemResolution{gbk_to_utf8(r.address.view()), ""};
+    };
+  }
+  BatchItem hit(const demo::Standard& s) { return {s.title(), site_->host() + demo::detail_path(s)}; }
+  BatchSettings settings() {
+    BatchSettings s;
+    s.folder = folder_.path();
+    s.download.first_retry_pause = std::chrono::milliseconds(10);
+    return s;
+  }
+
+  std::unique_ptr<demo::DemoSite> site_;
+  testing::TempFolder folder_;
+  Recorder recorder_;
+};
+
+TEST_F(BatchDownloadTest, SavesEveryHitUnderItsTitleWithRoundsOfLimitedResolutions) {
+  const std::vector<demo::Standard>& all = demo::catalogue();
+  ASSERT_GE(all.size(), 6u);
+  std::vector<BatchItem> items;
+  for (size_t i = 0; i < 6; ++i) items.push_back(hit(all[i]));
+  std::atomic<int> running{0}, most{0}, rounds_begun{0}, rounds_ended{0};
+  BatchSettings s = settings();
+  s.resolve_round = 4;
+  s.round_begins = [&](const std::atomic<bool>&) { ++rounds_begun; };
+  s.round_ends = [&] { ++rounds_ended; };
+  const ResolveFunction resolve = site_resolver();
+  BatchDownload batch(
+      items, s,
+      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+        const int now = ++running;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        ItemResolution r = resolve(item, cancel);
+        --running;
+        return r;
+      },
+      recorder_.callback());
+  batch.start();
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  for (size_t i = 0; i < 6; ++i) {
+    const ItemState state = batch.state(i);
+    ASSERT_EQ(state.phase, ItemPhase::saved) << i << " " << state.reason;
+    EXPECT_EQ(state.saved_as, folder_.path() / title_file_name(all[i]));
+    EXPECT_EQ(read_file(state.saved_as), demo::standard_file(all[i]));
+    const std::vector<ItemPhase> phases = recorder_.phases(i);
+    ASSERT_GE(phases.size(), 3u);
+    EXPECT_EQ(phases[0], ItemPhase::resolving);
+    EXPECT_EQ(phases.back(), ItemPhase::saved);
+  }
+  EXPECT_LE(most.load(), 4);
+  EXPECT_EQ(rounds_begun.load(), rounds_ended.load());
+  EXPECT_GE(rounds_begun.load(), 2);  // six hits never fit one round of four
+}
+
+TEST_F(BatchDownloadTest, SameTitlesGetTheirOwnFilesAndAnExistingFileIsKept) {
+  const demo::Standard& a = demo::catalogue()[0];
+  const demo::Standard& b = demo::catalogue()[1];
+  std::ofstream(folder_.path() / "Same.pdf") << "mine";
+  BatchDownload batch({{"Same", site_->host() + demo::detail_path(a)},
+                       {"Same", site_->host() + demo::detail_path(b)},
+                       {"", site_->host() + demo::detail_path(b)}},
+                      settings(), site_resolver(), nullptr);
+  batch.start();
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  EXPECT_EQ(read_file(folder_.path() / "Same.pdf"), "mine");
+  EXPECT_EQ(read_file(batch.state(0).saved_as), demo::standard_file(a));
+  EXPECT_EQ(read_file(batch.state(1).saved_as), demo::standard_file(b));
+  const std::set<std::filesystem::path> names = {batch.state(0).saved_as.filename(),
+                                                 batch.state(1).saved_as.filename()};
+  EXPECT_EQ(names, (std::set<std::filesystem::path>{"Same (1).pdf", "Same (2).pdf"}));
+  // No title: the server's name.
+  EXPECT_EQ(batch.state(2).saved_as, folder_.path() / demo::standard_file_name(b));
+}
+
+TEST_F(BatchDownloadTest, ResumesAPartFileLeftByAnEarlierBatch) {
+  const demo::Standard& s = demo::catalogue()[4];
+  const std::string whole = demo::standard_file(s);
+  const std::filesystem::path target = folder_.path() / title_file_name(s);
+  const std::filesystem::path part = target.string() + ".part";
+  std::ofstream(part, std::ios::binary) << whole.substr(0, whole.size() / 2);
+  const PartRecord record{"http://" + site_->host() + "/files/" + std::to_string(s.id) + ".pdf",
+                          demo::file_etag(s)};
+  ASSERT_EQ(write_part_record(part, record), 0);
+  BatchDownload batch({hit(s)}, settings(), site_resolver(), nullptr);
+  batch.start();
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  EXPECT_EQ(batch.state(0).saved_as, target);
+  EXPECT_EQ(read_file(target), whole);
+  EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+// A fake whose first answer for a link is a failure: the item fails with that reason, the others
+// go on, and a retry resolves and saves it.
+TEST_F(BatchDownloadTest, AFailedItemKeepsItsReasonAndARetrySavesIt) {
+  const demo::Standard& good = demo::catalogue()[2];
+  const demo::Standard& flaky = demo::catalogue()[3];
+  std::atomic<int> flaky_calls{0};
+  const ResolveFunction resolve = site_resolver();
+  const std::string flaky_link = site_->host() + demo::detail_path(flaky);
+  BatchDownload batch({hit(good), hit(flaky)}, settings(),
+                      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+                        if (item.link == flaky_link && flaky_calls++ == 0) {
+                          return ItemResolution{"", "the page is missing"};
+                        }
+                        return resolve(item, cancel);
+                      },
+                      nullptr);
+  batch.start();
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  EXPECT_EQ(batch.state(0).phase, ItemPhase::saved);
+  EXPECT_EQ(batch.state(1).phase, ItemPhase::failed);
+  EXPECT_EQ(batch.state(1).reason, "the page is missing");
+  EXPECT_FALSE(batch.state(1).cancelled);
+
+  batch.retry(0);  // a saved item is not retried
+  batch.retry(1);
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  EXPECT_EQ(batch.state(1).phase, ItemPhase::saved) << batch.state(1).reason;
+  EXPECT_EQ(read_file(batch.state(1).saved_as), demo::standard_file(flaky));
+  EXPECT_EQ(read_file(batch.state(0).saved_as), demo::standard_file(good));
+}
+
+// A file server that answers 404: the item fails with the download dialog's words.
+TEST_F(BatchDownloadTest, AFileThatIsNotThereFailsWithTheDialogsWording) {
+  testing::TestSite faulty;
+  BatchDownload batch({{"T", "x"}}, settings(),
+                      [&](const BatchItem&, const std::atomic<bool>&) {
+                        return ItemResolution{"http://" + faulty.host() + "/gone.pdf", ""};
+                      },
+                      nullptr);
+  batch.start();
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  DownloadError not_found;
+  not_found.failure = DownloadFailure::http_status;
+  not_found.http_status = 404;
+  EXPECT_EQ(batch.state(0).phase, ItemPhase::failed);
+  EXPECT_EQ(batch.state(0).reason, describe_download_error(not_found));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+}
+
+// Cancelling: a resolving item stops as soon as its request notices, a waiting one at once, and
+// the batch's end cancels whatever is left without waiting for it.
+TEST_F(BatchDownloadTest, CancelStopsResolvingAndWaitingItemsAndRetryTakesThemAgain) {
+  std::atomic<bool> hold{true};
+  BatchSettings s = settings();
+  s.resolve_round = 1;
+  auto batch = std::make_unique<BatchDownload>(
+      std::vector<BatchItem>{{"A", "a"}, {"B", "b"}}, s,
+      [&](const BatchItem&, const std::atomic<bool>& cancel) {
+        while (hold && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return ItemResolution{"", "no site here"};
+      },
+      recorder_.callback());
+  batch->start();
+  for (int i = 0; i < 5000 && batch->state(0).phase != ItemPhase::resolving; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(batch->state(0).phase, ItemPhase::resolving);
+  EXPECT_EQ(batch->state(1).phase, ItemPhase::waiting);
+  batch->cancel(1);
+  EXPECT_EQ(batch->state(1).phase, ItemPhase::failed);
+  EXPECT_TRUE(batch->state(1).cancelled);
+  batch->cancel(0);
+  ASSERT_TRUE(batch->wait_until_done(std::chrono::seconds(10)));
+  EXPECT_TRUE(batch->state(0).cancelled);
+
+  hold = false;
+  batch->retry(1);
+  ASSERT_TRUE(batch->wait_until_done(std::chrono::seconds(10)));
+  EXPECT_EQ(batch->state(1).reason, "no site here");
+  EXPECT_FALSE(batch->state(1).cancelled);
+
+  hold = true;
+  batch->retry(0);
+  batch.reset();  // returns although item 0 is being resolved
+}
+
+}  // namespace
+}  // namespace tolvaren

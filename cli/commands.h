@@ -1,0 +1,34 @@
+// tolvaren-cli's subcommands, each given its parsed options; each returns the exit code.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/session.h"
+
+namespace tolvaren::cli {
+
+int run_search(const Session& session, const std::string& keyword, bool json, Io& io);
+
+int run_resolve(const Session& session, const std::vector<std::string>& links, bool json, Io& io);
+
+inline constexpr int kDefaultJobs = 2;
+inline constexpr int kMaxJobs = 8;
+
+struct GetOptions {
+  std::filesystem::path folder = ".";
+  int jobs = kDefaultJobs;
+  std::optional<std::string> search;     // keyword whose every hit is downloaded
+  std::optional<std::string> from_file;  // a list of links, "-" for standard input
+  std::vector<std::string> links;
+};
+
+int run_get(const Session& session, const GetOptions& options, Io& io);
+
+// A text on one line: control characters (tabs and line ends included) become spaces.
+std::string one_line(std::string text);
+
+}  // namespace tolvaren::cli

@@ -1,0 +1,164 @@
+// tolvaren-cli get: the links go to a BatchDownload (app/batch): resolved a round of
+// kMaxSiteConnections at a time and downloaded by up to --jobs threads, each running a
+// DownloadJob as the download dialog does (probe, then the transfer into NAME.part, resumed when
+// one is there). Ctrl+C cancels every request and job; the .part files stay for the next run.
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include "batch/batch_download.h"
+#include "app/texts.h"
+#include "text/charset.h"
+#include "cli/commands.h"
+#include "cli/progress_board.h"
+#include "cli/site_link.h"
+
+namespace tolvaren::cli {
+
+namespace {
+
+// The links to get, in order: the arguments, the hits of the search, the lines of the file.
+// False, with the reason on standard error, when the file cannot be read.
+bool gather_items(const Session& session, const GetOptions& options, Io& io,
+                  std::vector<LinkItem>& items, bool& failed) {
+  for (const std::string& link : options.links) items.push_back({link, std::nullopt});
+  if (options.search) {
+    const std::vector<SearchHit> hits = search_site(session, *options.search).hits;
+    if (hits.empty() && !session.cancel->load()) {
+      io.err << "tolvaren-cli: " << *options.search << ": " << gbk_to_utf8(texts::kSearchFailed)
+             << "\n";
+      failed = true;
+    }
+    for (const SearchHit& hit : hits) items.push_back({hit.link, hit.title});
+  }
+  if (options.from_file) {
+    std::ifstream file;
+    std::istream* in = &io.in;
+    if (*options.from_file != "-") {
+      file.open(*options.from_file, std::ios::binary);
+      if (!file) {
+        io.err << "tolvaren-cli: cannot read the list " << *options.from_file << "\n";
+        return false;
+      }
+      in = &file;
+    }
+    for (std::string line; std::getline(*in, line);) {
+      if (auto item = parse_link_line(line)) items.push_back(std::move(*item));
+    }
+  }
+  return true;
+}
+
+// One run of the batch, reported as tolvaren-cli reports it: the live board and the events on
+// standard error, each saved file's path on standard output.
+class GetRun {
+ public:
+  GetRun(const Session& session, const GetOptions& options, Io& io)
+      : session_(session), options_(options), io_(io), board_(io.err, io.err_is_terminal) {}
+
+  // Resolves and downloads `items`; true when every file was saved.
+  bool run(const std::vector<LinkItem>& items) {
+    std::vector<BatchItem> batch_items;
+    for (const LinkItem& item : items) batch_items.push_back({item.title.value_or(""), item.link});
+    BatchSettings settings;
+    settings.folder = options_.folder;
+    settings.concurrency = options_.jobs;
+    settings.resolve_round = kMaxSiteConnections;
+    settings.download = session_.download;
+    BatchDownload batch(
+        std::move(batch_items), settings,
+        [this](const BatchItem& item, const std::atomic<bool>& cancel) {
+          return resolve(item, cancel);
+        },
+        [this](size_t index, const ItemState& state) { changed(index, state); });
+    links_ = &items;
+    batch.start();
+    bool cancelled = false;
+    while (!batch.wait_until_done(std::chrono::milliseconds(50))) {
+      if (!cancelled && session_.cancel->load()) {
+        cancelled = true;
+        batch.cancel_all();
+      }
+    }
+    return !failed_;
+  }
+
+ private:
+  ItemResolution resolve(const BatchItem& item, const std::atomic<bool>& cancel) const {
+    Session own = session_;
+    own.cancel = &cancel;
+    const LinkResolution resolution = resolve_link(own, item.link);
+    if (!resolution.ok()) return {"", resolution.reason + " (" + resolution.error + ")"};
+    return {resolution.address, ""};
+  }
+
+  // Runs with the batch's lock held, so one item's changes arrive in order.
+  void changed(size_t index, const ItemState& state) {
+    const std::string& link = (*links_)[index].link;
+    const auto board_id = board_ids_.find(index);
+    switch (state.phase) {
+      case ItemPhase::waiting:
+      case ItemPhase::resolving: return;
+      case ItemPhase::downloading:
+        if (state.name.empty()) return;  // still probing
+        if (board_id == board_ids_.end()) {
+          board_ids_[index] = board_.start(state.name);
+        } else {
+          board_.update(board_id->second, state.progress);
+        }
+        return;
+      case ItemPhase::saved:
+      case ItemPhase::failed: break;
+    }
+    if (board_id != board_ids_.end()) {
+      board_.finish(board_id->second);
+      board_ids_.erase(board_id);
+    }
+    if (state.phase == ItemPhase::saved) {
+      const std::string saved = state.saved_as.string();
+      io_.out << saved << "\n" << std::flush;
+      if (!io_.err_is_terminal) board_.event("saved: " + saved);
+    } else if (state.cancelled) {
+      if (!state.name.empty()) board_.event("stopped: " + state.name + " (the .part file is kept)");
+    } else {
+      failed_ = true;
+      board_.event("failed: " + one_line(link) + ": " +
+                   (state.name.empty() ? state.reason : state.name + ": " + state.reason));
+    }
+  }
+
+  const Session& session_;
+  const GetOptions& options_;
+  Io& io_;
+  ProgressBoard board_;
+  const std::vector<LinkItem>* links_ = nullptr;
+  std::map<size_t, int> board_ids_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int run_get(const Session& session, const GetOptions& options, Io& io) {
+  std::vector<LinkItem> items;
+  bool failed = false;
+  if (!gather_items(session, options, io, items, failed)) return kExitFailed;
+  if (session.cancel->load()) return kExitInterrupted;
+  if (items.empty()) {
+    if (failed) return kExitFailed;
+    io.err << "tolvaren-cli get: nothing to get (give LINKs, --search or --from-file)\n";
+    return kExitUsage;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(options.folder, error);
+  if (!std::filesystem::is_directory(options.folder, error)) {
+    io.err << "tolvaren-cli: cannot use the folder " << options.folder.string() << "\n";
+    return kExitFailed;
+  }
+  GetRun run(session, options, io);
+  const bool all_saved = run.run(items);
+  if (session.cancel->load()) return kExitInterrupted;
+  return all_saved && !failed ? kExitOk : kExitFailed;
+}
+
+}  // namespace tolvaren::cli

@@ -1,0 +1,42 @@
+#include "cli/session.h"
+
+#include <utility>
+
+#include "app/texts.h"
+#include "site/resolution.h"
+#include "site/search_steps.h"
+#include "text/charset.h"
+
+namespace tolvaren::cli {
+
+SearchResult search_site(const Session& session, const std::string& keyword) {
+  const Text site(session.site);
+  ResultsPage page = fetch_results(search_page_url(site, utf8_to_gbk(keyword)), session.limits,
+                                   session.cancel, session.pool);
+  SearchResult result;
+  result.whole = page.whole;
+  // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
+  // about as much as scanning it.
+  each_hit(std::move(page.text), site, [&result](const HitRow& row) {
+    result.hits.push_back({gbk_to_utf8(row.title.view()), gbk_to_utf8(row.link_cell.view())});
+    return true;
+  });
+  return result;
+}
+
+LinkResolution resolve_link(const Session& session, const std::string& link) {
+  LinkResolution result;
+  const Resolution resolution = resolve_hit(utf8_to_gbk(link), Text(session.site), session.limits,
+                                            session.cancel, session.pool);
+  if (resolution.ok()) {
+    result.address = gbk_to_utf8(resolution.address.view());
+    return result;
+  }
+  const bool no_link = resolution.failure == ResolveFailure::not_a_site_link;
+  result.error = gbk_to_utf8(no_link ? texts::kNoLink : texts::kResolveFailed);
+  result.reason = no_link && !link.empty() ? "not a page of the site " + session.site
+                                           : gbk_to_utf8(texts::resolve_failure_reason(resolution.failure));
+  return result;
+}
+
+}  // namespace tolvaren::cli

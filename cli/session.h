@@ -1,0 +1,55 @@
+// What tolvaren-cli's subcommands share: the chosen site, the cancel flag, the page-fetch
+// limits and the download settings; and the two site steps in UTF-8 terms, a search and the
+// resolution of one link.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download/download_job.h"
+#include "site/page_fetch.h"
+#include "http/connection_pool.h"
+
+namespace tolvaren::cli {
+
+// Resolutions that run at once, each with one connection to the site.
+inline constexpr int kMaxSiteConnections = 4;
+
+struct Session {
+  std::string site;                          // HOST[:PORT], valid
+  const std::atomic<bool>* cancel = nullptr;  // Ctrl+C; never null
+  // The run's kept-alive connections to the site, shared by every search and resolution (on
+  // any thread); none: each page over a connection of its own. Outlives the session's requests.
+  ConnectionPool* pool = nullptr;
+  PageFetchLimits limits;
+  DownloadSettings download;  // time-outs and retries of each download
+};
+
+struct SearchHit {
+  std::string title;  // UTF-8, possibly empty
+  std::string link;   // the window's column-1 text: site host + link; empty for an empty link
+};
+
+struct SearchResult {
+  std::vector<SearchHit> hits;  // in page order; empty when the page gave none
+  bool whole = false;           // false: the page was cut off on the way (or never came)
+};
+
+// The hits of the site's search for a UTF-8 keyword.
+SearchResult search_site(const Session& session, const std::string& keyword);
+
+struct LinkResolution {
+  std::string address;  // UTF-8 download address on success
+  std::string error;    // on failure: the status text the window shows (UTF-8)
+  std::string reason;   // on failure: what went wrong, the window's message where it has one
+  bool ok() const { return error.empty(); }
+};
+
+// Resolves a LINK (column-1 text or detail-page address, UTF-8) as a double-click does. Links
+// of other hosts are refused without a request; a download page without an address is a
+// failure. Thread-safe.
+LinkResolution resolve_link(const Session& session, const std::string& link);
+
+}  // namespace tolvaren::cli

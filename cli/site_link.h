@@ -1,0 +1,21 @@
+// The links tolvaren-cli takes: a result row's column-1 text (site host and path, no scheme) or
+// the detail page's full http:// address, optionally after a title and a tab as `search` prints
+// them. Only pages of the chosen site are fetched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvaren::cli {
+
+struct LinkItem {
+  std::string link;                  // UTF-8, as given
+  std::optional<std::string> title;  // UTF-8, when known
+};
+
+// A line of a link list: "LINK" or "TITLE<TAB>LINK" (the last tab splits); nullopt for a blank
+// line or a comment ("#" first, after blanks).
+std::optional<LinkItem> parse_link_line(std::string_view line);
+
+}  // namespace tolvaren::cli

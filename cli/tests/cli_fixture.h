@@ -1,0 +1,79 @@
+// Running tolvaren-cli in-process against the demo site: the command line goes to cli::run with
+// string streams, an environment of its own (no configuration file of the user's) and a folder
+// for the downloads.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "cli/cli.h"
+#include "tools/demo_site/demo_site.h"
+
+namespace tolvaren::cli::testing {
+
+struct CliResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+using tolvaren::testing::read_file;
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_ = demo::start_demo_site();
+    ASSERT_NE(site_, nullptr);
+    char pattern[] = "/tmp/tolvaren-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    env_["HOME"] = folder_.string();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Runs "tolvaren-cli ARGS..." with `input` on standard input.
+  CliResult run(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), "tolvaren-cli");
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Io io{in, out, err};
+    io.interrupted = &interrupted_;
+    io.env = [this](const char* name) -> const char* {
+      const auto it = env_.find(name);
+      return it == env_.end() ? nullptr : it->second.c_str();
+    };
+    CliResult result;
+    result.code = cli::run(args, io);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+  }
+  // The same with --site of the demo site first.
+  CliResult run_on_site(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"--site", site_->host()});
+    return run(std::move(args), input);
+  }
+
+  std::unique_ptr<demo::DemoSite> site_;
+  std::filesystem::path folder_;
+  std::map<std::string, std::string> env_;
+  std::atomic<bool> interrupted_{false};
+};
+
+}  // namespace tolvaren::cli::testing

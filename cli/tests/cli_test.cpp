@@ -1,0 +1,338 @@
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "download/download_error.h"
+#include "download/part_record.h"
+#include "tests/support/test_site.h"
+#include "app/texts.h"
+#include "text/charset.h"
+#include "download/download_name.h"
+#include "cli/site_link.h"
+#include "cli/tests/cli_fixture.h"
+#include "tools/demo_site/catalogue.h"
+#include "tools/demo_site/pages.h"
+
+namespace tolvaren::cli::testing {
+namespace {
+
+std::string utf8(const char* gbk) { return gbk_to_utf8(gbk); }
+
+TEST(LinkLine, LinksTitlesCommentsAndBlankLines) {
+  struct Case {
+    const char* line;
+    std::optional<std::string> link;
+    std::optional<std::string> title;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, std::nullopt},
+      {"   \r", std::nullopt, std::nullopt},
+      {"# a comment", std::nullopt, std::nullopt},
+      {"  # indented comment", std::nullopt, std::nullopt},
+      {"h:1/std/1.html", "h:1/std/1.html", std::nullopt},
+      {"  h:1/std/1.html \r", "h:1/std/1.html", std::nullopt},
+      {"GB 1 标题\th:1/std/1.html\r", "h:1/std/1.html", "GB 1 标题"},
+      {"a\tb\th:1/x", "h:1/x", "a\tb"},
+      {"\th:1/x", "h:1/x", std::nullopt},
+      {"title\t", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto item = parse_link_line(c.line);
+    ASSERT_EQ(item.has_value(), c.link.has_value()) << c.line;
+    if (!item) continue;
+    EXPECT_EQ(item->link, *c.link) << c.line;
+    EXPECT_EQ(item->title, c.title) << c.line;
+  }
+}
+
+TEST(DownloadName, TitleWithTheServersExtensionElseTheServersName) {
+  struct Case {
+    std::optional<std::string> title;
+    const char* server;
+    const char* name;
+  };
+  const Case cases[] = {
+      {std::nullopt, "GB_T_1-2020.pdf", "GB_T_1-2020.pdf"},
+      {"", "a.pdf", "a.pdf"},
+      {"  ", "a.pdf", "a.pdf"},
+      {"GB/T 1-2020 示例规范", "x.pdf", "GB_T 1-2020 示例规范.pdf"},
+      {"A: B? <C>", "x.PDF", "A_ B_ _C_.PDF"},
+      {"Already.pdf", "x.pdf", "Already.pdf"},
+      {"No extension", "download", "No extension"},
+      {"..hidden", "x.zip", "hidden.zip"},
+      // Nothing of these titles could stay in a name, the extension's dot would go with them.
+      {"..", "x.pdf", "x.pdf"},
+      {" ~ . ", "x.pdf", "x.pdf"},
+      {"\xe2\x80\xae", "x.pdf", "x.pdf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(download_file_name(c.title, c.server), c.name) << c.server;
+  }
+  // A long title is cut at a character boundary and keeps the extension.
+  std::string title;
+  for (int i = 0; i < 200; ++i) title += "标";
+  const std::string name = download_file_name(title, "x.pdf");
+  EXPECT_LT(name.size(), 255u);
+  EXPECT_TRUE(name.ends_with("标.pdf")) << name;
+}
+
+TEST_F(CliTest, SearchPrintsTitleTabLinkPerHit) {
+  const CliResult r = run_on_site({"search", "国家"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto expected = demo::search_catalogue("国家");
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], expected[i]->title() + "\t" + site_->host() +
+                            demo::detail_path(*expected[i]));
+  }
+}
+
+TEST_F(CliTest, SearchJsonHasTitleLinkAndUrl) {
+  const CliResult r = run_on_site({"search", "--json", "concrete"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto hits = nlohmann::json::parse(r.out);
+  const auto expected = demo::search_catalogue("concrete");
+  ASSERT_TRUE(hits.is_array());
+  ASSERT_EQ(hits.size(), expected.size());
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const std::string link = site_->host() + demo::detail_path(*expected[i]);
+    EXPECT_EQ(hits[i]["title"], expected[i]->title());
+    EXPECT_EQ(hits[i]["link"], link);
+    EXPECT_EQ(hits[i]["url"], "http://" + link);
+  }
+}
+
+TEST_F(CliTest, SearchWithoutHitsFailsWithTheWindowsText) {
+  for (const bool json : {false, true}) {
+    const CliResult r =
+        json ? run_on_site({"search", "--json", "无此规范"}) : run_on_site({"search", "无此规范"});
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, utf8(texts::kSearchFailed) + "\n");
+  }
+}
+
+TEST_F(CliTest, ResolvePrintsTheDownloadAddressOfEachLink) {
+  const demo::Standard& first = demo::catalogue()[0];
+  const demo::Standard& second = demo::catalogue()[1];
+  const std::string link1 = site_->host() + demo::detail_path(first);
+  const std::string link2 = "http://" + site_->host() + demo::detail_path(second);
+  const CliResult r = run_on_site({"resolve", link1, link2});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out, link1 + "\thttp://" + site_->host() + "/files/" + std::to_string(first.id) +
+                       ".pdf\n" + link2 + "\thttp://" + site_->host() + "/files/" +
+                       std::to_string(second.id) + ".pdf\n");
+}
+
+TEST_F(CliTest, ResolveJsonNamesEachFailureWithTheWindowsTexts) {
+  const std::string good = site_->host() + demo::detail_path(demo::catalogue()[0]);
+  const std::string missing = site_->host() + "/std/999999.html";
+  const std::string foreign = "elsewhere.example/std/1001.html";
+  const CliResult r = run_on_site({"resolve", "--json", good, missing, foreign});
+  EXPECT_EQ(r.code, kExitFailed);
+  const auto list = nlohmann::json::parse(r.out);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]["link"], good);
+  EXPECT_TRUE(list[0]["address"].is_string());
+  EXPECT_FALSE(list[0].contains("error"));
+  EXPECT_EQ(list[1]["error"], utf8(texts::kResolveFailed));
+  EXPECT_EQ(list[1]["reason"], utf8(texts::kDetailPageFailed));
+  EXPECT_FALSE(list[1].contains("address"));
+  EXPECT_EQ(list[2]["error"], utf8(texts::kNoLink));
+  EXPECT_NE(list[2]["reason"].get<std::string>().find("not a page of the site"), std::string::npos);
+}
+
+TEST_F(CliTest, GetSavesEveryHitUnderItsTitleByteIdenticalAndNeverOverwrites) {
+  const auto expected = demo::search_catalogue("国家");
+  const std::filesystem::path out = folder_ / "out";
+  for (int round = 0; round < 2; ++round) {
+    const CliResult r = run_on_site({"get", "-o", out.string(), "--search", "国家", "--jobs", "3"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(lines_of(r.out).size(), expected.size()) << r.out;
+    for (const demo::Standard* s : expected) {
+      std::string name = s->title() + ".pdf";
+      std::replace(name.begin(), name.end(), '/', '_');
+      if (round == 1) name = name.substr(0, name.size() - 4) + " (1).pdf";
+      EXPECT_EQ(read_file(out / name), demo::standard_file(*s)) << name;
+      EXPECT_NE(r.out.find((out / name).string() + "\n"), std::string::npos) << r.out;
+    }
+  }
+  // Both rounds' files, and nothing else (no .part left).
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, 2 * expected.size());
+}
+
+TEST_F(CliTest, GetWithoutTitleUsesTheServersNameAndReadsListsFromStandardInput) {
+  const demo::Standard& a = demo::catalogue()[2];
+  const demo::Standard& b = demo::catalogue()[3];
+  const std::string list = "# my list\n\n" + site_->host() + demo::detail_path(a) + "\n" +
+                           "My title\t" + site_->host() + demo::detail_path(b) + "\r\n";
+  const CliResult r = run_on_site({"get", "-o", folder_.string(), "--from-file", "-"}, list);
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(read_file(folder_ / demo::standard_file_name(a)), demo::standard_file(a));
+  EXPECT_EQ(read_file(folder_ / "My title.pdf"), demo::standard_file(b));
+  // Plain events on a non-terminal.
+  EXPECT_NE(r.err.find("saved: "), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, GetCompletesAPartFileLeftByAnEarlierRun) {
+  const demo::Standard& s = demo::catalogue()[4];
+  const std::string whole = demo::standard_file(s);
+  const std::filesystem::path target = folder_ / demo::standard_file_name(s);
+  const std::filesystem::path part = target.string() + ".part";
+  std::ofstream(part, std::ios::binary) << whole.substr(0, whole.size() / 2);
+  // The record an earlier run keeps beside its .part: the file's address and the reply's ETag.
+  const PartRecord record{"http://" + site_->host() + "/files/" + std::to_string(s.id) + ".pdf",
+                          demo::file_etag(s)};
+  ASSERT_EQ(write_part_record(part, record), 0);
+  const CliResult r =
+      run_on_site({"get", "-o", folder_.string(), site_->host() + demo::detail_path(s)});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out, target.string() + "\n");
+  EXPECT_EQ(read_file(target), whole);
+  EXPECT_FALSE(std::filesystem::exists(part));
+  EXPECT_FALSE(std::filesystem::exists(part_record_path(part)));
+}
+
+TEST_F(CliTest, GetNamesEachFailureAndStillSavesTheRest) {
+  const demo::Standard& s = demo::catalogue()[5];
+  const CliResult r = run_on_site({"get", "-o", folder_.string(),
+                                   site_->host() + "/std/999999.html", "elsewhere.example/x",
+                                   site_->host() + demo::detail_path(s)});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(read_file(folder_ / demo::standard_file_name(s)), demo::standard_file(s));
+  EXPECT_NE(r.err.find("failed: " + site_->host() + "/std/999999.html: " +
+                       utf8(texts::kDetailPageFailed)),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("failed: elsewhere.example/x: not a page of the site"), std::string::npos)
+      << r.err;
+}
+
+// A port on which nothing listens: bound by a site that has stopped again.
+TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
+  std::string dead;
+  {
+    auto gone = demo::start_demo_site();
+    ASSERT_NE(gone, nullptr);
+    dead = gone->host();
+  }
+  const CliResult search = run({"--site", dead, "search", "GB"});
+  EXPECT_EQ(search.code, kExitFailed);
+  EXPECT_EQ(search.err, utf8(texts::kSearchFailed) + "\n");
+
+  const CliResult resolve = run({"--site", dead, "resolve", dead + "/std/1001.html"});
+  EXPECT_EQ(resolve.code, kExitFailed);
+  EXPECT_NE(resolve.err.find(utf8(texts::kDetailPageFailed)), std::string::npos) << resolve.err;
+
+  const CliResult get = run({"--site", dead, "get", "-o", folder_.string(), "--search", "GB"});
+  EXPECT_EQ(get.code, kExitFailed);
+  EXPECT_NE(get.err.find(utf8(texts::kSearchFailed)), std::string::npos) << get.err;
+}
+
+TEST_F(CliTest, UsageErrorsHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {{}, kExitUsage, "", "subcommand"},
+      {{"--version"}, kExitOk, "tolvaren-cli 1.", ""},
+      {{"--help"}, kExitOk, "get", ""},
+      {{"search", "--help"}, kExitOk, "--json", ""},
+      {{"resolve", "--help"}, kExitOk, "LINK", ""},
+      {{"get", "--help"}, kExitOk, "--from-file", ""},
+      {{"search"}, kExitUsage, "", "KEYWORD"},
+      {{"resolve"}, kExitUsage, "", "LINK"},
+      {{"get", "--jobs", "9", "x"}, kExitUsage, "", "jobs"},
+      {{"get", "--jobs", "0", "x"}, kExitUsage, "", "jobs"},
+      {{"get"}, kExitUsage, "", "nothing to get"},
+      {{"frobnicate"}, kExitUsage, "", "subcommand"},
+      {{"--site", "http://x.example", "search", "GB"}, kExitUsage, "", "from --site"},
+      {{"--site", "", "search", "GB"}, kExitUsage, "", "empty"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = run(c.args);
+    const std::string label = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(r.code, c.code) << label << ": " << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << label << ": " << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << label << ": " << r.err;
+  }
+}
+
+TEST_F(CliTest, TheSiteComesFromTheEnvironmentOrTheConfigurationFile) {
+  env_["TOLVAREN_SITE"] = site_->host();
+  EXPECT_EQ(run({"search", "国家"}).code, kExitOk);
+  env_["TOLVAREN_SITE"] = "bad/value";
+  const CliResult refused = run({"search", "国家"});
+  EXPECT_EQ(refused.code, kExitUsage);
+  EXPECT_NE(refused.err.find("TOLVAREN_SITE"), std::string::npos) << refused.err;
+  env_.erase("TOLVAREN_SITE");
+  std::filesystem::create_directories(folder_ / ".config" / "tolvaren");
+  std::ofstream(folder_ / ".config" / "tolvaren" / "tolvaren.conf") << "site=" << site_->host()
+                                                                    << "\n";
+  EXPECT_EQ(run({"search", "国家"}).code, kExitOk);
+}
+
+}  // namespace
+}  // namespace tolvaren::testing
+
+namespace tolvaren::cli::testing {
+namespace {
+
+// A results page whose hits lack a title or a link: every other field stays with its own hit,
+// in the lines and in the JSON alike.
+TEST_F(CliTest, SearchKeepsEachHitsTitleAndLinkTogetherWhenSomeAreEmpty) {
+  tolvaren::testing::TestSite site;
+  site.page("/search.aspx?searchtype=0&Keyword=GB",
+            "<a href=\"/a.html\" target=\"_blank\" title=\"标题：甲&#xD;\">\n"
+            "<a href=\"/b.html\" target=\"_blank\" title=\"no title&#xD;\">\n"
+            "<a href=\"\" target=\"_blank\" title=\"标题：丙&#xD;\">\n"
+            "<a href=\"/丁.html\" target=\"_blank\" title=\"标题：丁&#xD;\">\n");
+  const std::string host = site.host();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"甲", host + "/a.html"}, {"", host + "/b.html"}, {"丙", ""}, {"丁", host + "/丁.html"}};
+
+  const CliResult lines = run({"--site", host, "search", "GB"});
+  ASSERT_EQ(lines.code, kExitOk) << lines.err;
+  std::string expected_lines;
+  for (const auto& [title, link] : expected) expected_lines += title + "\t" + link + "\n";
+  EXPECT_EQ(lines.out, expected_lines);
+
+  const CliResult json = run({"--site", host, "search", "--json", "GB"});
+  ASSERT_EQ(json.code, kExitOk) << json.err;
+  const auto hits = nlohmann::json::parse(json.out);
+  ASSERT_EQ(hits.size(), expected.size());
+  for (size_t i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(hits[i]["title"], expected[i].first) << i;
+    EXPECT_EQ(hits[i]["link"], expected[i].second) << i;
+    EXPECT_EQ(hits[i]["url"], expected[i].second.empty() ? "" : "http://" + expected[i].second) << i;
+  }
+}
+
+// A site whose download address answers 404 and whose second detail page is missing: each
+// failure is named with the download dialog's or the window's wording, and nothing is saved.
+TEST_F(CliTest, FailuresOfTheFileServerAreNamedWithTheDialogsWording) {
+  tolvaren::testing::TestSite faulty;
+  faulty.page("/std/1.html", "<a onclick=\"window.open('down.aspx?id=1')\">x</a>");
+  faulty.page("/down.aspx?id=1", "<a href=\"http://" + faulty.host() +
+                                     "/files/gone.pdf\" style=\"color:red\">x</a>");
+  faulty.page("/std/2.html", "<p>no markers</p>");  // the download page becomes the root: 404
+  const CliResult r = run({"--site", faulty.host(), "get", "-o", folder_.string(),
+                           faulty.host() + "/std/1.html", faulty.host() + "/std/2.html"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.out, "");
+  DownloadError not_found;
+  not_found.failure = DownloadFailure::http_status;
+  not_found.http_status = 404;
+  EXPECT_NE(r.err.find(describe_download_error(not_found)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(utf8(texts::kDownloadPageFailed)), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+}  // namespace
+}  // namespace tolvaren::testing

@@ -1,0 +1,476 @@
+// The HTTP side of a download: request setup on http/'s shared handles and transfer loop, the
+// reading of status and Content-Range, and the resume/restart/retry policy.
+#include "download/download_job.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "download/content_disposition.h"
+#include "download/part_claim.h"
+#include "download/part_file.h"
+#include "download/part_record.h"
+#include "download/transfer_rate.h"
+#include "build_version.h"
+#include "http/reply_info.h"
+#include "http/request_target.h"
+
+namespace tolvaren {
+
+namespace {
+
+using curl::content_length;
+using curl::last_reply_header;
+using curl::response_status;
+
+constexpr long kReceiveBufferBytes = 512L * 1024;  // fewer, larger writes than the 16 KiB default
+constexpr int kMaxRestarts = 2;
+// Requests of one download in all, whatever progress each made: a site that sends a few bytes per
+// request must not keep a download going for ever.
+constexpr int kMaxAttempts = 20;
+constexpr auto kMaxRetryPause = std::chrono::seconds(30);
+// Reply headers beyond this (all responses of one request together) are hostile, not a file.
+constexpr int64_t kMaxReplyHeaderBytes = 256 * 1024;
+
+DownloadError failure(DownloadFailure kind) {
+  DownloadError error;
+  error.failure = kind;
+  return error;
+}
+
+DownloadError error_from_curl(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return {};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return failure(DownloadFailure::unsupported_scheme);
+    case CURLE_URL_MALFORMAT:
+      return failure(DownloadFailure::bad_address);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return failure(DownloadFailure::host_not_found);
+    case CURLE_COULDNT_CONNECT:
+      return failure(DownloadFailure::cannot_connect);
+    case CURLE_OPERATION_TIMEDOUT:
+      return failure(DownloadFailure::timed_out);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return failure(DownloadFailure::connection_lost);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return failure(DownloadFailure::tls_failed);
+    case CURLE_TOO_MANY_REDIRECTS:
+      return failure(DownloadFailure::too_many_redirects);
+    case CURLE_ABORTED_BY_CALLBACK:
+      return failure(DownloadFailure::cancelled);
+    default: {
+      DownloadError error = failure(DownloadFailure::other);
+      error.detail = curl_easy_strerror(code);
+      return error;
+    }
+  }
+}
+
+// Counts the reply header bytes into the int64_t at `context`; past the limit it stops the
+// transfer.
+size_t count_header_bytes(char*, size_t one, size_t count, void* context) {
+  auto& total = *static_cast<int64_t*>(context);
+  total += static_cast<int64_t>(one * count);
+  return total > kMaxReplyHeaderBytes ? 0 : one * count;
+}
+
+DownloadError status_error(long status) {
+  DownloadError error = failure(DownloadFailure::http_status);
+  error.http_status = status;
+  return error;
+}
+
+int64_t parse_number(std::string_view text) {
+  int64_t value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : -1;
+}
+
+// "bytes 100-199/200" -> {100, 199, 200}; "bytes */200" -> {-1, -1, 200}; -1 for each part
+// missing.
+struct ContentRange {
+  int64_t start = -1;
+  int64_t end = -1;
+  int64_t total = -1;
+};
+ContentRange parse_content_range(std::string_view value) {
+  ContentRange range;
+  if (!value.starts_with("bytes ")) return range;
+  value.remove_prefix(6);
+  const size_t slash = value.find('/');
+  if (slash == std::string_view::npos) return range;
+  range.total = parse_number(value.substr(slash + 1));
+  const std::string_view span = value.substr(0, slash);
+  const size_t dash = span.find('-');
+  if (dash != std::string_view::npos) {
+    range.start = parse_number(span.substr(0, dash));
+    range.end = parse_number(span.substr(dash + 1));
+  }
+  return range;
+}
+
+// The validator of the last reply, as recorded with a .part and sent in If-Range.
+std::string validator_of_reply(CURL* easy) {
+  return reply_validator(last_reply_header(easy, "ETag"), last_reply_header(easy, "Last-Modified"));
+}
+
+}  // namespace
+
+std::filesystem::path part_file_for(const std::filesystem::path& target) {
+  std::filesystem::path part = target;
+  part += ".part";
+  return part;
+}
+
+// What the requests of one download() know about the file the .part holds.
+struct DownloadJob::Resume {
+  std::string address;    // as recorded with the .part
+  std::string validator;  // of the bytes in the .part; empty when the server gave none
+  int64_t total = -1;     // the file's size as the first reply of this download gave it
+  int64_t expected_size = -1;
+};
+
+// What one transfer of download() shares with its libcurl callbacks.
+struct DownloadJob::Attempt {
+  DownloadJob* job = nullptr;
+  CURL* easy = nullptr;
+  PartFile* file = nullptr;
+  Resume* resume = nullptr;
+  int64_t total = -1;
+  int64_t limit = -1;        // the .part may not grow past this size (the end of a range reply)
+  bool body_started = false;
+  bool restart = false;      // the reply cannot continue the .part: empty it and ask again
+  bool status_failed = false;
+  DownloadError write_error;
+  DownloadError reply_error;  // the reply contradicts itself
+  TransferRate* rate = nullptr;
+  const ProgressCallback* on_progress = nullptr;
+  std::chrono::steady_clock::time_point started;
+  std::chrono::steady_clock::time_point last_report;
+
+  // Decides at the first body bytes whether they continue the .part, replace it, or are an
+  // error page; false stops the transfer.
+  bool accept_reply() {
+    const long status = response_status(easy);
+    if (status == 206) {
+      const ContentRange range = parse_content_range(last_reply_header(easy, "Content-Range"));
+      if (range.start < 0 || range.end < range.start || (range.total >= 0 && range.total <= range.end)) {
+        reply_error = failure(DownloadFailure::unexpected_reply);
+        return false;
+      }
+      // Not the rest of this .part: another offset, an unknown or changed size, another version.
+      const std::string validator = validator_of_reply(easy);
+      if (range.start != file->size() || range.total < 0 ||
+          (resume->total >= 0 && range.total != resume->total) ||
+          (!resume->validator.empty() && !validator.empty() && validator != resume->validator)) {
+        restart = true;
+        return false;
+      }
+      resume->total = range.total;
+      total = range.total;
+      limit = range.end + 1;
+      return true;
+    }
+    if (status >= 200 && status < 300) {
+      // The whole file, not the rest: start again, and record what the .part now holds.
+      if (file->size() > 0) {
+        write_error = file->truncate();
+        if (!write_error.ok()) return false;
+      }
+      const std::string validator = validator_of_reply(easy);
+      if (validator != resume->validator) {
+        if (const int failed = write_part_record(file->path(), {resume->address, validator}); failed != 0) {
+          write_error.failure = DownloadFailure::cannot_write_file;
+          write_error.system_error = failed;
+          return false;
+        }
+        resume->validator = validator;
+      }
+      total = content_length(easy);
+      resume->total = total;
+      return true;
+    }
+    status_failed = true;
+    return false;
+  }
+
+  void report(bool force) {
+    if (on_progress == nullptr || !*on_progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - last_report < job->settings_.progress_interval) return;
+    last_report = now;
+    rate->add(std::chrono::duration<double>(now - started).count(), file->size());
+    DownloadProgress progress;
+    progress.bytes_done = file->size();
+    progress.total = total;
+    progress.bytes_per_second = rate->bytes_per_second();
+    progress.seconds_left = rate->seconds_left(total);
+    (*on_progress)(progress);
+  }
+
+  static size_t on_body(char* data, size_t one, size_t count, void* context) {
+    auto* self = static_cast<Attempt*>(context);
+    const size_t size = one * count;
+    if (!self->body_started) {
+      self->body_started = true;
+      if (!self->accept_reply()) return CURL_WRITEFUNC_ERROR;
+    }
+    if (self->limit >= 0 && static_cast<uint64_t>(self->file->size()) + size > static_cast<uint64_t>(self->limit)) {
+      self->reply_error = failure(DownloadFailure::unexpected_reply);
+      return CURL_WRITEFUNC_ERROR;
+    }
+    self->write_error = self->file->append(data, size);
+    return self->write_error.ok() ? size : CURL_WRITEFUNC_ERROR;
+  }
+
+  static int on_progress_tick(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* self = static_cast<Attempt*>(context);
+    if (self->job->cancelled()) return 1;
+    self->report(false);
+    return 0;
+  }
+};
+
+DownloadJob::DownloadJob(std::string address, DownloadSettings settings)
+    : address_(encode_request_target(address)), settings_(settings) {}
+
+void DownloadJob::cancel() {
+  {
+    std::lock_guard<std::mutex> guard(pause_mutex_);
+    cancelled_ = true;
+  }
+  pause_wakeup_.notify_all();
+  loop_.wake();
+}
+
+curl::Easy DownloadJob::new_request() {
+  curl::Easy easy = curl::make_http_easy(kReceiveBufferBytes);
+  if (!easy) return easy;
+  CURL* e = easy.get();
+  curl_easy_setopt(e, CURLOPT_URL, address_.c_str());
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings_.max_redirects);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvaren/" TOLVAREN_VERSION);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, count_header_bytes);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &reply_header_bytes_);
+  return easy;
+}
+
+DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
+  if (reply_header_bytes_ > kMaxReplyHeaderBytes) return failure(DownloadFailure::unexpected_reply);
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // libcurl says this for an address of another scheme (also after a redirect) and for a reply
+    // that is not HTTP at all; the address it failed on tells which. A redirect to an address it
+    // cannot even take apart ("data:", "javascript:") leaves the http address in place, with the
+    // redirect status as the last one.
+    const long status = response_status(easy);
+    const bool refused_redirect = status >= 300 && status < 400;
+    if (is_http_address(curl::effective_address(easy, {})) && !refused_redirect) {
+      return failure(DownloadFailure::unexpected_reply);
+    }
+  }
+  return error_from_curl(code);
+}
+
+CURLcode DownloadJob::perform(CURL* easy) {
+  reply_header_bytes_ = 0;
+  // A stall: no byte for stall_seconds, checked from the connection on.
+  const curl::StallPolicy policy{std::chrono::seconds(settings_.connect_timeout_seconds),
+                                 std::chrono::seconds(settings_.stall_seconds), 1};
+  return loop_.run(easy, policy, &cancelled_);
+}
+
+bool DownloadJob::pause_before_retry(int retry) {
+  auto pause = settings_.first_retry_pause * (1 << std::min(retry - 1, 16));
+  pause = std::min<std::chrono::milliseconds>(pause, kMaxRetryPause);
+  std::unique_lock<std::mutex> lock(pause_mutex_);
+  return !pause_wakeup_.wait_for(lock, pause, [this] { return cancelled_.load(); });
+}
+
+ProbeResult DownloadJob::probe() {
+  ProbeResult result;
+  result.suggested_name = suggested_file_name({}, address_);
+  for (int retry = 0;; ++retry) {
+    if (cancelled_) {
+      result.error = failure(DownloadFailure::cancelled);
+      return result;
+    }
+    curl::Easy easy = new_request();
+    if (!easy) {
+      result.error = error_from_curl(CURLE_OUT_OF_MEMORY);
+      return result;
+    }
+    bool body_seen = false;
+    using WriteFunction = size_t (*)(char*, size_t, size_t, void*);
+    const WriteFunction stop_at_body = [](char*, size_t, size_t, void* seen) -> size_t {
+      *static_cast<bool*>(seen) = true;
+      return CURL_WRITEFUNC_ERROR;
+    };
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, stop_at_body);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body_seen);
+    CURLcode code = perform(easy.get());
+    if (body_seen && code == CURLE_WRITE_ERROR) code = CURLE_OK;
+    const long status = response_status(easy.get());
+    if (cancelled_) {
+      result.error = failure(DownloadFailure::cancelled);
+    } else if (code == CURLE_OK && (status < 200 || status >= 300)) {
+      result.error = status_error(status);
+    } else {
+      result.error = transfer_error(easy.get(), code);
+    }
+    if (result.error.ok()) {
+      result.suggested_name = suggested_file_name(last_reply_header(easy.get(), "Content-Disposition"),
+                                                  curl::effective_address(easy.get(), address_));
+      result.size = content_length(easy.get());
+      return result;
+    }
+    if (!is_transient(result.error) || retry >= settings_.max_retries ||
+        !pause_before_retry(retry + 1)) {
+      if (cancelled_) result.error = failure(DownloadFailure::cancelled);
+      return result;
+    }
+  }
+}
+
+DownloadError DownloadJob::attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
+                                            const ProgressCallback& on_progress, bool& restart) {
+  curl::Easy easy = new_request();
+  if (!easy) return error_from_curl(CURLE_OUT_OF_MEMORY);
+  Attempt attempt;
+  attempt.job = this;
+  attempt.easy = easy.get();
+  attempt.file = &file;
+  attempt.resume = &resume;
+  attempt.total = resume.total >= 0 ? resume.total : resume.expected_size;
+  attempt.rate = &rate;
+  attempt.on_progress = &on_progress;
+  attempt.started = std::chrono::steady_clock::now();
+  const int64_t offset = file.size();
+  const std::string range = std::to_string(offset) + "-";
+  if (offset > 0) curl_easy_setopt(easy.get(), CURLOPT_RANGE, range.c_str());
+  // The rest only of the same version, else the whole file.
+  curl::HeaderList headers;
+  if (offset > 0 && !resume.validator.empty()) {
+    if (!headers.append(("If-Range: " + resume.validator).c_str())) {
+      return error_from_curl(CURLE_OUT_OF_MEMORY);
+    }
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  }
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Attempt::on_body);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &attempt);
+  curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, &Attempt::on_progress_tick);
+  curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &attempt);
+
+  const CURLcode code = perform(easy.get());
+  const long status = response_status(easy.get());
+  if (cancelled_) return failure(DownloadFailure::cancelled);
+  if (status == 416 && offset > 0) {
+    // Nothing left to send from our offset: complete when it is the same file and the sizes
+    // agree, else start again. The same file: the server confirmed the validator (If-Range), or
+    // this download's own replies gave its size.
+    const std::string validator = validator_of_reply(easy.get());
+    const bool same_file = (!resume.validator.empty() && (validator.empty() || validator == resume.validator)) ||
+                           resume.total >= 0;
+    int64_t total = parse_content_range(last_reply_header(easy.get(), "Content-Range")).total;
+    if (total < 0) total = resume.total >= 0 ? resume.total : resume.expected_size;
+    restart = !same_file || total != offset || (resume.total >= 0 && total != resume.total);
+    if (!restart) attempt.report(true);
+    return {};
+  }
+  if (attempt.status_failed || (code == CURLE_OK && (status < 200 || status >= 300))) {
+    return status_error(status);
+  }
+  if (!attempt.write_error.ok()) return attempt.write_error;
+  if (!attempt.reply_error.ok()) return attempt.reply_error;
+  if (attempt.restart) {
+    restart = true;
+    return {};
+  }
+  if (code != CURLE_OK) return transfer_error(easy.get(), code);
+  if (!attempt.body_started) {
+    // An empty body: an empty file, or a range reply that cannot be right.
+    if (status == 206) return failure(DownloadFailure::unexpected_reply);
+    DownloadError error = file.truncate();
+    if (!error.ok()) return error;
+    attempt.total = 0;
+  }
+  if (attempt.total >= 0 && file.size() != attempt.total) return failure(DownloadFailure::connection_lost);
+  attempt.report(true);
+  return {};
+}
+
+DownloadResult DownloadJob::download(const std::filesystem::path& target, bool replace_existing,
+                                     int64_t expected_size, const ProgressCallback& on_progress) {
+  DownloadResult result;
+  if (cancelled_) {
+    result.error = failure(DownloadFailure::cancelled);
+    return result;
+  }
+  std::optional<ClaimedPart> part = claim_part_file(target, replace_existing, address_, result.error);
+  if (!part) return result;
+  PartFile& file = part->file;
+  Resume resume;
+  resume.address = address_;
+  resume.validator = part->validator;
+  resume.expected_size = expected_size;
+  // Bytes of an earlier download that no validator can vouch for: start from zero.
+  if (file.size() > 0 && resume.validator.empty()) {
+    result.error = file.truncate();
+    if (!result.error.ok()) return result;
+  }
+  DownloadError error;
+  TransferRate rate;
+  int retries = 0;
+  int restarts = 0;
+  for (int attempts = 1;; ++attempts) {
+    const int64_t before = file.size();
+    bool restart = false;
+    error = attempt_download(file, resume, rate, on_progress, restart);
+    if (restart) {
+      resume.total = -1;
+      error = ++restarts > kMaxRestarts ? failure(DownloadFailure::unexpected_reply) : file.truncate();
+      if (!error.ok()) break;
+    } else {
+      if (error.ok() || !is_transient(error)) break;
+      // A connection that delivered something earns a fresh set of retries.
+      if (file.size() > before) retries = 0;
+      if (++retries > settings_.max_retries) break;
+    }
+    if (attempts >= kMaxAttempts) {
+      if (error.ok()) error = failure(DownloadFailure::unexpected_reply);
+      break;
+    }
+    if (!restart && !pause_before_retry(retries)) {
+      error = failure(DownloadFailure::cancelled);
+      break;
+    }
+  }
+  result.bytes = file.size();
+  if (error.ok()) {
+    error = file.finish(part->target, part->replace_existing, result.saved_as);
+  } else if (result.bytes == 0) {
+    // Nothing to resume: leave no empty .part behind.
+    file.discard();
+  } else {
+    result.resumable = !resume.validator.empty() && file.still_in_place();
+  }
+  result.error = error;
+  return result;
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,114 @@
+// One download, run on the caller's thread through http/'s transfer loop: first a look at the
+// reply headers (the name the server suggests, the size), then the transfer into "NAME.part",
+// which resumes its own .part with a Range request while the server confirms the same file
+// (If-Range), retries a dropped connection with a growing pause and is renamed to NAME when
+// complete. Only http and https, also after redirects; TLS is verified.
+// cancel() may be called from any thread and stops a running step at once. No Qt.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "download/download_error.h"
+#include "http/curl_handles.h"
+#include "http/transfer_loop.h"
+
+namespace tolvaren {
+
+class PartFile;
+class TransferRate;
+
+struct DownloadSettings {
+  int max_retries = 4;  // further attempts after a transient failure that made no progress
+  std::chrono::milliseconds first_retry_pause{1000};  // doubles with each retry
+  long connect_timeout_seconds = 30;
+  long stall_seconds = 60;  // give up on a connection that moves no byte for this long
+  long max_redirects = 10;
+  std::chrono::milliseconds progress_interval{100};  // at most one progress report per interval
+};
+
+struct DownloadProgress {
+  int64_t bytes_done = 0;      // in the file, a resumed part included
+  int64_t total = -1;          // -1 while unknown
+  double bytes_per_second = 0;
+  std::optional<double> seconds_left;
+};
+
+struct ProbeResult {
+  DownloadError error;
+  std::string suggested_name;  // sanitised, never empty
+  int64_t size = -1;           // the full size, -1 when the server does not say
+};
+
+struct DownloadResult {
+  DownloadError error;
+  std::filesystem::path saved_as;  // on success: the final file
+  int64_t bytes = 0;               // bytes in the file (or in the .part on failure)
+  // On failure: the .part with `bytes` is still in its place and has a validator, so that a later
+  // download of the same address resumes it (without one it starts from zero).
+  bool resumable = false;
+};
+
+using ProgressCallback = std::function<void(const DownloadProgress&)>;
+
+// The .part file that collects the bytes of `target`.
+std::filesystem::path part_file_for(const std::filesystem::path& target);
+
+class DownloadJob {
+ public:
+  // `address` is UTF-8; it is made transfer-ready with encode_request_target.
+  explicit DownloadJob(std::string address, DownloadSettings settings = {});
+  DownloadJob(const DownloadJob&) = delete;
+  DownloadJob& operator=(const DownloadJob&) = delete;
+
+  // Reads the headers of a GET reply and drops the body: the suggested name (Content-Disposition,
+  // else the last path segment of the final address) and the size. Retries like download().
+  ProbeResult probe();
+
+  // Downloads into part_file_for(target), resuming what it holds, and renames it to `target`
+  // when complete. An existing `target` is replaced only when `replace_existing`; otherwise a
+  // file that appeared there meanwhile is kept and the download gets a free "name (n)" beside
+  // it. The .part is resumed only when its record names this address and the server confirms
+  // the validator recorded with it (If-Range); a .part that is a link, has other names or is
+  // not this address's is left alone and the download takes the free "name (n)" instead.
+  // `expected_size` (from probe) lets a 416 reply confirm a .part that is already complete.
+  // On failure or cancel a non-empty .part is kept for the next attempt. `on_progress` runs on this
+  // thread at most once per progress_interval, and once more at the end.
+  DownloadResult download(const std::filesystem::path& target, bool replace_existing,
+                          int64_t expected_size, const ProgressCallback& on_progress);
+
+  // Stops probe() or download() as soon as possible and makes later calls return at once with
+  // DownloadFailure::cancelled. Thread-safe.
+  void cancel();
+  bool cancelled() const { return cancelled_.load(); }
+
+ private:
+  struct Attempt;
+  struct Resume;
+  curl::Easy new_request();
+  CURLcode perform(CURL* easy);
+  // What a failed perform() means, from libcurl's code and what the reply was.
+  DownloadError transfer_error(CURL* easy, CURLcode code) const;
+  // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile.
+  bool pause_before_retry(int retry);
+  // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
+  DownloadError attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
+                                 const ProgressCallback& on_progress, bool& restart);
+
+  std::string address_;
+  DownloadSettings settings_;
+  curl::TransferLoop loop_;
+  int64_t reply_header_bytes_ = 0;  // of the running perform(), redirects included
+  std::atomic<bool> cancelled_{false};
+  std::mutex pause_mutex_;
+  std::condition_variable pause_wakeup_;
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,212 @@
+// Safe and free file names for downloads.
+#include "download/file_name.h"
+
+#include <array>
+
+#include "text/charset.h"
+
+namespace tolvaren {
+
+namespace {
+
+// Room left in a 255-byte file name for " (9999)" and ".part.meta" (the record beside a .part).
+constexpr size_t kMaxNameBytes = 255 - 7 - 10;
+constexpr size_t kMaxExtensionBytes = 16;
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the UTF-8 sequence that starts at text[i], 0 when it is not well-formed.
+size_t utf8_sequence_length(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char b = byte(i + k);
+    const unsigned char lo = k == 1 ? low : 0x80;
+    const unsigned char hi = k == 1 ? high : 0xBF;
+    if (b < lo || b > hi) return 0;
+  }
+  return length;
+}
+
+bool is_forbidden_elsewhere(char c) {
+  static constexpr std::string_view kForbidden = "/\\:*?\"<>|";
+  return kForbidden.find(c) != std::string_view::npos;
+}
+
+bool is_trimmed(char c) { return c == '.' || c == ' ' || c == '\t'; }
+
+// A leading "~" would let a file dialog read the name as a user's home folder ("~news").
+bool is_trimmed_at_start(char c) { return is_trimmed(c) || c == '~'; }
+
+// The code point of the well-formed UTF-8 sequence of `length` bytes at text[i].
+char32_t decode_utf8(std::string_view text, size_t i, size_t length) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(text[i]) & kLeadMask[length];
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return code;
+}
+
+// Characters that do not show as themselves: controls, direction overrides and isolates (which
+// can make "fdp.exe" read as "exe.pdf"), zero-width and other invisible format characters, line
+// and paragraph separators, private-use characters and noncharacters.
+bool is_hidden_character(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+  if (c == 0xAD || c == 0x61C || c == 0x180E || c == 0xFEFF) return true;
+  if (c >= 0x200B && c <= 0x200F) return true;  // zero-width space and joiners, LRM, RLM
+  if (c >= 0x2028 && c <= 0x202E) return true;  // separators, embeddings and overrides
+  if (c >= 0x2060 && c <= 0x206F) return true;  // word joiner, invisible operators, isolates
+  if (c >= 0xFFF9 && c <= 0xFFFB) return true;  // interlinear annotation
+  if (c >= 0xE0000 && c <= 0xE007F) return true;  // tags
+  if (c >= 0xE000 && c <= 0xF8FF) return true;    // private use
+  if (c >= 0xF0000) return true;                  // supplementary private use (planes 15, 16)
+  if (c >= 0xFDD0 && c <= 0xFDEF) return true;    // noncharacters
+  return (c & 0xFFFE) == 0xFFFE;                  // U+FFFE, U+FFFF of every plane
+}
+
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cut_utf8(std::string_view text, size_t limit) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t length = utf8_sequence_length(text, end);
+    if (length == 0 || end + length > limit) break;
+    end += length;
+  }
+  return std::string(text.substr(0, end));
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = utf8_sequence_length(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string name_bytes_to_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  return gbk_to_utf8(bytes);
+}
+
+std::string file_name_from_address(std::string_view address) {
+  std::string_view rest = address;
+  if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
+    rest.remove_prefix(scheme + 3);
+    const size_t path = rest.find('/');
+    rest = path == std::string_view::npos ? std::string_view() : rest.substr(path);
+  }
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  const size_t slash = rest.rfind('/');
+  if (slash != std::string_view::npos) rest.remove_prefix(slash + 1);
+  return name_bytes_to_utf8(percent_decode(rest));
+}
+
+std::string sanitize_file_name(std::string_view name) {
+  std::string clean;
+  clean.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const size_t length = utf8_sequence_length(name, i);
+    if (length == 0) {
+      clean += '_';
+      ++i;
+      continue;
+    }
+    if (!is_hidden_character(decode_utf8(name, i, length))) {
+      if (length == 1 && is_forbidden_elsewhere(name[i])) {
+        clean += '_';
+      } else {
+        clean.append(name.substr(i, length));
+      }
+    }
+    i += length;
+  }
+  size_t first = 0;
+  while (first < clean.size() && is_trimmed_at_start(clean[first])) ++first;
+  size_t last = clean.size();
+  while (last > first && is_trimmed(clean[last - 1])) --last;
+  clean = clean.substr(first, last - first);
+  if (clean.size() > kMaxNameBytes) {
+    auto [stem, extension] = split_extension(clean);
+    if (extension.size() > kMaxExtensionBytes) extension.clear();
+    clean = cut_utf8(stem, kMaxNameBytes - extension.size()) + extension;
+    // The cut may end the name in a space or a dot again.
+    while (!clean.empty() && is_trimmed(clean.back())) clean.pop_back();
+  }
+  return clean.empty() ? std::string(kFallbackFileName) : clean;
+}
+
+std::pair<std::string, std::string> split_extension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {std::string(name), std::string()};
+  static constexpr std::array<std::string_view, 1> kDoubleExtensionStems = {".tar"};
+  for (std::string_view inner : kDoubleExtensionStems) {
+    const std::string_view stem = name.substr(0, dot);
+    if (stem.size() > inner.size() && stem.ends_with(inner)) dot -= inner.size();
+  }
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+std::string free_file_name(std::string_view name, const std::function<bool(const std::string&)>& taken) {
+  if (!taken(std::string(name))) return std::string(name);
+  const auto [stem, extension] = split_extension(name);
+  for (int n = 1; n <= 9999; ++n) {
+    std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+    if (!taken(candidate)) return candidate;
+  }
+  return std::string(name);
+}
+
+std::string free_file_name_in(const std::filesystem::path& folder, std::string_view name) {
+  return free_file_name(name, [&](const std::string& candidate) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(folder / candidate, error);
+    // An unreadable entry counts as taken: better a new name than a clash.
+    return std::filesystem::exists(status) ||
+           (error && error != std::errc::no_such_file_or_directory);
+  });
+}
+
+}  // namespace tolvaren

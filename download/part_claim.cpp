@@ -1,0 +1,95 @@
+// Trying the target's name, then "stem (n).ext", until a .part is free or ours.
+#include "download/part_claim.h"
+
+#include <cerrno>
+
+#include "download/download_job.h"
+#include "download/file_name.h"
+#include "download/part_record.h"
+
+namespace tolvaren {
+
+namespace {
+
+// Names tried after the target's own; each one is a few system calls.
+constexpr int kMaxOtherNames = 100;
+
+DownloadError write_failure(int error_number) {
+  DownloadError error;
+  error.failure = DownloadFailure::cannot_write_file;
+  error.system_error = error_number;
+  return error;
+}
+
+bool is_free(const std::filesystem::path& path) {
+  std::error_code error;
+  return !std::filesystem::exists(std::filesystem::symlink_status(path, error)) &&
+         (!error || error == std::errc::no_such_file_or_directory);
+}
+
+enum class Outcome { ours, not_ours, failed };
+
+// Opens the .part of `target` for `address`: a new one (recorded now), one recorded for
+// `address` (its validator goes to `validator`), or an empty one without a record.
+Outcome open_part(const std::filesystem::path& target, const std::string& address, std::optional<PartFile>& file,
+                  std::string& validator, DownloadError& error) {
+  const std::filesystem::path part = part_file_for(target);
+  PartFileOpening opening = PartFile::open(part);
+  if (opening.not_plain) return Outcome::not_ours;
+  if (!opening.file) {
+    if (opening.error.failure != DownloadFailure::file_busy) {
+      error = opening.error;
+      return Outcome::failed;
+    }
+    // Another download is writing it: this address's own (wait for it) or another's (go around).
+    const std::optional<PartRecord> record = read_part_record(part);
+    if (record && record->address == address) {
+      error = opening.error;
+      return Outcome::failed;
+    }
+    return Outcome::not_ours;
+  }
+  const std::optional<PartRecord> record =
+      opening.created ? std::nullopt : read_part_record(part);
+  if (record) {
+    if (record->address != address) return Outcome::not_ours;
+    validator = record->validator;
+  } else if (!opening.created && opening.file->size() > 0) {
+    // Bytes of unknown origin (a planted file, or one from before records were kept).
+    return Outcome::not_ours;
+  } else if (const int failed = write_part_record(part, PartRecord{address, {}}); failed != 0) {
+    if (opening.created) opening.file->discard();
+    error = write_failure(failed);
+    return Outcome::failed;
+  }
+  file.emplace(std::move(*opening.file));
+  return Outcome::ours;
+}
+
+}  // namespace
+
+std::optional<ClaimedPart> claim_part_file(const std::filesystem::path& target, bool replace_existing,
+                                           const std::string& address, DownloadError& error) {
+  const std::filesystem::path folder = target.parent_path();
+  const auto [stem, extension] = split_extension(target.filename().string());
+  for (int n = 0; n <= kMaxOtherNames; ++n) {
+    const std::filesystem::path candidate =
+        n == 0 ? target : folder / (stem + " (" + std::to_string(n) + ")" + extension);
+    // Another name must be free as a whole: the user agreed to replace only the target.
+    if (n > 0 && !is_free(candidate)) continue;
+    std::optional<PartFile> file;
+    std::string validator;
+    switch (open_part(candidate, address, file, validator, error)) {
+      case Outcome::ours:
+        return ClaimedPart{std::move(*file), candidate, n == 0 && replace_existing, std::move(validator)};
+      case Outcome::failed:
+        return std::nullopt;
+      case Outcome::not_ours:
+        break;
+    }
+  }
+  error = write_failure(EEXIST);
+  return std::nullopt;
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,132 @@
+// The .part file on POSIX: open without following links + flock, write(2) loops, renameat2
+// without replacing.
+#include "download/part_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "download/file_name.h"
+#include "download/part_record.h"
+#include "files/plain_file.h"
+
+namespace tolvaren {
+
+namespace {
+
+DownloadError write_failure(int error_number) {
+  DownloadError error;
+  error.failure = DownloadFailure::cannot_write_file;
+  error.system_error = error_number;
+  return error;
+}
+
+// rename(2) that fails with EEXIST instead of replacing `to`.
+int rename_keeping_existing(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without RENAME_NOREPLACE: a hard link refuses an existing name just as well.
+  if (link(from, to) != 0) return -1;
+  unlink(from);
+  return 0;
+}
+
+}  // namespace
+
+PartFileOpening PartFile::open(const std::filesystem::path& path) {
+  PartFileOpening opening;
+  PlainFile plain = open_plain_file(path, O_RDWR | O_CREAT);
+  opening.created = plain.created;
+  opening.not_plain = plain.not_plain;
+  if (!plain.fd) {
+    if (!plain.not_plain) opening.error = write_failure(plain.error);
+    return opening;
+  }
+  if (flock(plain.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      opening.error.failure = DownloadFailure::file_busy;
+    } else {
+      opening.error = write_failure(errno);
+    }
+    return opening;
+  }
+  const off_t end = lseek(plain.fd.get(), 0, SEEK_END);
+  if (end < 0) {
+    opening.error = write_failure(errno);
+    return opening;
+  }
+  opening.file.emplace(PartFile(path, plain.fd.release(), end));
+  return opening;
+}
+
+PartFile::PartFile(PartFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_) {
+  other.fd_ = -1;
+}
+
+PartFile::~PartFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DownloadError PartFile::append(const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd_, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return write_failure(errno);
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+    size_ += written;
+  }
+  return {};
+}
+
+DownloadError PartFile::truncate() {
+  if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) return write_failure(errno);
+  size_ = 0;
+  return {};
+}
+
+bool PartFile::still_in_place() const {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fd_, &open_file) == 0 && ::lstat(path_.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+DownloadError PartFile::finish(const std::filesystem::path& target, bool replace_existing,
+                               std::filesystem::path& saved_as) {
+  // rename(2) moves whatever has the name now: make sure that is still this file.
+  if (!still_in_place()) return write_failure(ENOENT);
+  if (replace_existing) {
+    if (std::rename(path_.c_str(), target.c_str()) != 0) return write_failure(errno);
+    remove_part_record(path_);
+    saved_as = target;
+    return {};
+  }
+  std::filesystem::path destination = target;
+  for (int tries = 0; tries < 100; ++tries) {
+    if (rename_keeping_existing(path_.c_str(), destination.c_str()) == 0) {
+      remove_part_record(path_);
+      saved_as = destination;
+      return {};
+    }
+    if (errno != EEXIST) return write_failure(errno);
+    // Something took the name while we downloaded: never overwrite it.
+    destination = target.parent_path() / free_file_name_in(target.parent_path(), target.filename().string());
+  }
+  return write_failure(EEXIST);
+}
+
+void PartFile::discard() {
+  if (!still_in_place()) return;
+  ::unlink(path_.c_str());
+  remove_part_record(path_);
+}
+
+}  // namespace tolvaren

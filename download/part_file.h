@@ -1,0 +1,59 @@
+// The ".part" file a download writes into: created or reopened for resuming, locked so that no
+// second download writes the same file, and renamed to the final name once complete. It is never
+// opened through a symlink, and a file that also has other names (hard links) or is not a
+// regular file is never written. No Qt.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "download/download_error.h"
+
+namespace tolvaren {
+
+struct PartFileOpening;
+
+class PartFile {
+ public:
+  // Opens `path` for appending (creating it) and takes an exclusive lock on it.
+  static PartFileOpening open(const std::filesystem::path& path);
+
+  PartFile(PartFile&& other) noexcept;
+  PartFile& operator=(PartFile&&) = delete;
+  PartFile(const PartFile&) = delete;
+  ~PartFile();
+
+  const std::filesystem::path& path() const { return path_; }
+  int64_t size() const { return size_; }
+  // Appends all of `data`; cannot_write_file (with errno) when the disk refuses.
+  DownloadError append(const char* data, size_t size);
+  // Empties the file, for a download that starts again.
+  DownloadError truncate();
+  // True while the open file still has its name (its folder was not removed, nothing replaced it).
+  bool still_in_place() const;
+  // Renames the file to `target` and removes its record. Without `replace_existing`, a file
+  // already at `target` stays and the free name "stem (n).ext" beside it is used instead.
+  // `saved_as` gets the final path.
+  DownloadError finish(const std::filesystem::path& target, bool replace_existing,
+                       std::filesystem::path& saved_as);
+  // Removes the file and its record, if they are still in place.
+  void discard();
+
+ private:
+  PartFile(std::filesystem::path path, int fd, int64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+
+// What PartFile::open found at a path.
+struct PartFileOpening {
+  std::optional<PartFile> file;
+  bool created = false;    // the file did not exist before
+  bool not_plain = false;  // a link, a hard-linked file or no regular file: left untouched
+  DownloadError error;     // when neither: file_busy (another download holds it) or cannot_write_file
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,30 @@
+// The words of a download's progress display: sizes, speed and time left, in the program's
+// language (UTF-8). No Qt.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "download/download_job.h"
+
+namespace tolvaren {
+
+// "512 B", "1.5 KB", "12.3 MB", "1.25 GB" (units of 1024). Negative counts as 0.
+std::string format_bytes(int64_t bytes);
+
+// Times left beyond this (about 41 days) say nothing useful and are not shown.
+inline constexpr double kMaxTimeLeftSeconds = 999.0 * 3600;
+
+// "约 45 秒", "约 3 分 5 秒", "约 2 小时 10 分"; rounded up to whole seconds. Empty beyond
+// kMaxTimeLeftSeconds (and for a time that is not a number).
+std::string format_time_left(double seconds);
+
+// "已下载 12.3 MB / 45.6 MB（27%）", or "已下载 12.3 MB" while the total is unknown.
+std::string describe_amount(const DownloadProgress& progress);
+
+// "速度 1.2 MB/s，剩余时间 约 20 秒"; the time part only once it is known and within
+// kMaxTimeLeftSeconds.
+std::string describe_rate(const DownloadProgress& progress);
+
+}  // namespace tolvaren

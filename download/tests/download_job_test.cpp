@@ -1,0 +1,308 @@
+#include "download/download_job.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "download/part_file.h"
+#include "download/part_record.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvaren {
+namespace {
+
+using testing::file_content;
+using testing::RawHttpServer;
+using testing::RawRequest;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+const std::string kContent = file_content(300 * 1024);
+
+DownloadSettings quick_settings() {
+  DownloadSettings settings;
+  settings.first_retry_pause = std::chrono::milliseconds(10);
+  settings.max_retries = 3;
+  settings.progress_interval = std::chrono::milliseconds(0);
+  return settings;
+}
+
+std::string head(const std::string& status, const std::string& headers = {}) {
+  return "HTTP/1.1 " + status + "\r\n" + headers + "Connection: close\r\n\r\n";
+}
+
+void send_whole(int fd, const std::string& extra_headers = {}) {
+  RawHttpServer::send_all(fd, head("200 OK", "Content-Length: " + std::to_string(kContent.size()) + "\r\n" +
+                                                 extra_headers) + kContent);
+}
+
+// The first byte the Range header of `request` asks for; -1 without one.
+int64_t range_start(const RawRequest& request) {
+  const std::string range = request.header("range");
+  if (!range.starts_with("bytes=")) return -1;
+  return std::stoll(range.substr(6));
+}
+
+void send_rest_from(int fd, int64_t start) {
+  const std::string rest = kContent.substr(static_cast<size_t>(start));
+  RawHttpServer::send_all(
+      fd, head("206 Partial Content", "Content-Length: " + std::to_string(rest.size()) + "\r\nContent-Range: bytes " +
+                                          std::to_string(start) + "-" + std::to_string(kContent.size() - 1) + "/" +
+                                          std::to_string(kContent.size()) + "\r\n") +
+              rest);
+}
+
+// ---- probe ----
+
+TEST(DownloadProbe, LearnsNameAndSizeFromTheReplyHeaders) {
+  struct Case {
+    const char* disposition;  // nullptr: no header
+    const char* expected_name;
+  };
+  const Case cases[] = {
+      {"attachment; filename*=UTF-8''%E6%A0%87%E5%87%86.pdf", "\xe6\xa0\x87\xe5\x87\x86.pdf"},
+      {"attachment; filename=\"\xb1\xea\xd7\xbc.pdf\"", "\xe6\xa0\x87\xe5\x87\x86.pdf"},  // raw GBK
+      {"attachment; filename=\"../x\"", "_x"},
+      {nullptr, "GB 50016.pdf"},
+  };
+  for (const Case& c : cases) {
+    RawHttpServer server([&](const RawRequest&, int fd) {
+      send_whole(fd, c.disposition ? std::string("Content-Disposition: ") + c.disposition + "\r\n" : "");
+    });
+    DownloadJob job(server.url("/files/GB%2050016.pdf?id=7"), quick_settings());
+    const ProbeResult probe = job.probe();
+    ASSERT_TRUE(probe.error.ok()) << describe_download_error(probe.error);
+    EXPECT_EQ(probe.suggested_name, c.expected_name);
+    EXPECT_EQ(probe.size, static_cast<int64_t>(kContent.size()));
+  }
+}
+
+TEST(DownloadProbe, FollowsRedirectsOverHttpOnlyAndReportsErrorStatus) {
+  RawHttpServer server([&](const RawRequest& request, int fd) {
+    if (request.target == "/old") {
+      RawHttpServer::send_all(fd, head("302 Found", "Location: /new/report.pdf\r\nContent-Length: 0\r\n"));
+    } else if (request.target == "/to-ftp") {
+      RawHttpServer::send_all(fd, head("302 Found", "Location: ftp://127.0.0.1/x.pdf\r\nContent-Length: 0\r\n"));
+    } else if (request.target == "/new/report.pdf") {
+      send_whole(fd);
+    } else {
+      RawHttpServer::send_all(fd, head("404 Not Found", "Content-Length: 9\r\n") + "not found");
+    }
+  });
+  ProbeResult redirected = DownloadJob(server.url("/old"), quick_settings()).probe();
+  EXPECT_TRUE(redirected.error.ok());
+  EXPECT_EQ(redirected.suggested_name, "report.pdf");
+
+  EXPECT_EQ(DownloadJob(server.url("/to-ftp"), quick_settings()).probe().error.failure,
+            DownloadFailure::unsupported_scheme);
+  EXPECT_EQ(DownloadJob("ftp://127.0.0.1/x.pdf", quick_settings()).probe().error.failure,
+            DownloadFailure::unsupported_scheme);
+  EXPECT_EQ(DownloadJob("file:///etc/passwd", quick_settings()).probe().error.failure,
+            DownloadFailure::unsupported_scheme);
+
+  const ProbeResult missing = DownloadJob(server.url("/gone"), quick_settings()).probe();
+  EXPECT_EQ(missing.error.failure, DownloadFailure::http_status);
+  EXPECT_EQ(missing.error.http_status, 404);
+}
+
+// ---- download ----
+
+TEST(Download, FetchesIntoPartAndRenamesWithProgress) {
+  RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
+  TempFolder folder;
+  DownloadJob job(server.url("/a.bin"), quick_settings());
+  std::vector<DownloadProgress> reports;
+  const DownloadResult result =
+      job.download(folder / "a.bin", false, -1, [&](const DownloadProgress& p) { reports.push_back(p); });
+  ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
+  EXPECT_EQ(result.saved_as, folder / "a.bin");
+  EXPECT_EQ(read_file(folder / "a.bin"), kContent);
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.bin.part"));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().bytes_done, static_cast<int64_t>(kContent.size()));
+  EXPECT_EQ(reports.back().total, static_cast<int64_t>(kContent.size()));
+}
+
+TEST(Download, ResumesOrStartsAgainAsTheReplyToTheRangeRequestSays) {
+  enum class Reply { honour_range, ignore_range, wrong_range_start };
+  struct Case {
+    const char* name;
+    std::string part;  // what the .part holds before
+    Reply reply;
+    int expected_requests;
+  };
+  const int64_t size = static_cast<int64_t>(kContent.size());
+  const Case cases[] = {
+      {"206 appends", kContent.substr(0, 1000), Reply::honour_range, 1},
+      {"200 starts again", std::string(1000, 'x'), Reply::ignore_range, 1},
+      {"416 with the full size is complete", kContent, Reply::honour_range, 1},
+      {"416 with another size starts again", kContent + "extra", Reply::honour_range, 2},
+      {"206 from the wrong offset starts again", kContent.substr(0, 1000), Reply::wrong_range_start, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<int64_t> starts;
+    std::vector<std::string> if_ranges;
+    RawHttpServer server([&](const RawRequest& request, int fd) {
+      const int64_t start = range_start(request);
+      starts.push_back(start);
+      if_ranges.push_back(request.header("if-range"));
+      if (start < 0 || c.reply == Reply::ignore_range) return send_whole(fd);
+      if (c.reply == Reply::wrong_range_start) return send_rest_from(fd, 0);
+      if (start >= size) {
+        RawHttpServer::send_all(fd, head("416 Range Not Satisfiable",
+                                         "Content-Range: bytes */" + std::to_string(size) + "\r\nContent-Length: 0\r\n"));
+        return;
+      }
+      send_rest_from(fd, start);
+    });
+    TempFolder folder;
+    write_file(folder / "f.bin.part", c.part);
+    ASSERT_EQ(write_part_record(folder / "f.bin.part", {server.url("/f.bin"), "\"v1\""}), 0);
+    DownloadJob job(server.url("/f.bin"), quick_settings());
+    const DownloadResult result = job.download(folder / "f.bin", false, size, nullptr);
+    ASSERT_TRUE(result.error.ok()) << c.name << ": " << describe_download_error(result.error);
+    EXPECT_TRUE(read_file(folder / "f.bin") == kContent) << c.name;
+    EXPECT_EQ(server.request_count(), c.expected_requests) << c.name;
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.front(), static_cast<int64_t>(c.part.size())) << c.name;
+    EXPECT_EQ(if_ranges.front(), "\"v1\"") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(folder / "f.bin.part.meta")) << c.name;
+  }
+}
+
+TEST(Download, ResumesAConnectionDroppedMidBodyToAnIdenticalFile) {
+  const size_t half = kContent.size() / 2;
+  std::vector<int64_t> starts;
+  RawHttpServer server([&](const RawRequest& request, int fd) {
+    starts.push_back(range_start(request));
+    if (starts.size() == 1) {
+      RawHttpServer::send_all(fd, head("200 OK", "Content-Length: " + std::to_string(kContent.size()) + "\r\n") +
+                                      kContent.substr(0, half));
+      return;  // connection closed mid-body
+    }
+    send_rest_from(fd, range_start(request));
+  });
+  TempFolder folder;
+  DownloadJob job(server.url("/f.bin"), quick_settings());
+  const DownloadResult result = job.download(folder / "f.bin", false, -1, nullptr);
+  ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
+  EXPECT_TRUE(read_file(folder / "f.bin") == kContent);
+  EXPECT_EQ(starts, (std::vector<int64_t>{-1, static_cast<int64_t>(half)}));
+}
+
+TEST(Download, RetriesADeadConnectionWithGrowingPausesThenGivesUp) {
+  std::mutex arrivals_mutex;  // the server thread writes, the test reads while it still runs
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  RawHttpServer server([&](const RawRequest&, int) {
+    const std::lock_guard lock(arrivals_mutex);
+    arrivals.push_back(std::chrono::steady_clock::now());
+  });
+  TempFolder folder;
+  DownloadSettings settings = quick_settings();
+  settings.first_retry_pause = std::chrono::milliseconds(20);
+  DownloadJob job(server.url("/f.bin"), settings);
+  const DownloadResult result = job.download(folder / "f.bin", false, -1, nullptr);
+  EXPECT_EQ(result.error.failure, DownloadFailure::connection_lost);
+  const std::lock_guard lock(arrivals_mutex);
+  ASSERT_EQ(arrivals.size(), 4u);  // the first try and three retries
+  for (size_t i = 1; i < arrivals.size(); ++i) {
+    EXPECT_GE(arrivals[i] - arrivals[i - 1], settings.first_retry_pause * (1 << (i - 1))) << "pause " << i;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "f.bin.part"));  // nothing to resume
+}
+
+TEST(Download, CancelStopsAtOnceAndKeepsThePart) {
+  RawHttpServer server([&](const RawRequest&, int fd) {
+    RawHttpServer::send_all(fd, head("200 OK", "Content-Length: " + std::to_string(kContent.size()) + "\r\n") +
+                                    kContent.substr(0, 1000));
+    // Then trickle until the client goes away.
+    for (size_t i = 1000; i < kContent.size() && !server.stopping(); ++i) {
+      if (!RawHttpServer::send_all(fd, kContent.substr(i, 1))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  TempFolder folder;
+  DownloadJob job(server.url("/f.bin"), quick_settings());
+  const DownloadResult result = job.download(folder / "f.bin", false, -1, [&](const DownloadProgress& p) {
+    if (p.bytes_done >= 1000) job.cancel();
+  });
+  EXPECT_EQ(result.error.failure, DownloadFailure::cancelled);
+  EXPECT_FALSE(std::filesystem::exists(folder / "f.bin"));
+  const std::string part = read_file(folder / "f.bin.part");
+  ASSERT_GE(part.size(), 1000u);
+  EXPECT_EQ(part, kContent.substr(0, part.size()));
+  // A later call on a cancelled job returns at once.
+  EXPECT_EQ(job.probe().error.failure, DownloadFailure::cancelled);
+}
+
+TEST(Download, CancelFromAnotherThreadInterruptsARetryPause) {
+  std::atomic<int> arrivals{0};
+  RawHttpServer server([&](const RawRequest&, int) { ++arrivals; });
+  DownloadSettings settings = quick_settings();
+  settings.first_retry_pause = std::chrono::minutes(5);
+  DownloadJob job(server.url("/f.bin"), settings);
+  TempFolder folder;
+  std::thread canceller([&] {
+    while (arrivals == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job.cancel();
+  });
+  const DownloadResult result = job.download(folder / "f.bin", false, -1, nullptr);
+  canceller.join();
+  EXPECT_EQ(result.error.failure, DownloadFailure::cancelled);
+}
+
+TEST(Download, ReportsErrorStatusAndEmptyFiles) {
+  RawHttpServer server([&](const RawRequest& request, int fd) {
+    if (request.target == "/empty") {
+      RawHttpServer::send_all(fd, head("200 OK", "Content-Length: 0\r\n"));
+    } else {
+      RawHttpServer::send_all(fd, head("503 Service Unavailable", "Content-Length: 4\r\n") + "busy");
+    }
+  });
+  TempFolder folder;
+  const DownloadResult busy = DownloadJob(server.url("/busy"), quick_settings()).download(folder / "b", false, -1, nullptr);
+  EXPECT_EQ(busy.error.failure, DownloadFailure::http_status);
+  EXPECT_EQ(busy.error.http_status, 503);
+  EXPECT_EQ(server.request_count(), 4);  // 503 is worth retrying
+  EXPECT_FALSE(std::filesystem::exists(folder / "b.part"));
+
+  write_file(folder / "e.part", "stale");
+  ASSERT_EQ(write_part_record(folder / "e.part", {server.url("/empty"), "\"v1\""}), 0);
+  const DownloadResult empty = DownloadJob(server.url("/empty"), quick_settings()).download(folder / "e", false, 0, nullptr);
+  ASSERT_TRUE(empty.error.ok()) << describe_download_error(empty.error);
+  EXPECT_EQ(read_file(folder / "e"), "");
+}
+
+TEST(Download, NeverOverwritesAFileSilently) {
+  RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
+  TempFolder folder;
+  write_file(folder / "a.pdf", "mine");
+  const DownloadResult kept = DownloadJob(server.url("/a.pdf"), quick_settings()).download(folder / "a.pdf", false, -1, nullptr);
+  ASSERT_TRUE(kept.error.ok());
+  EXPECT_EQ(kept.saved_as, folder / "a (1).pdf");
+  EXPECT_EQ(read_file(folder / "a.pdf"), "mine");
+  EXPECT_TRUE(read_file(folder / "a (1).pdf") == kContent);
+
+  const DownloadResult replaced = DownloadJob(server.url("/a.pdf"), quick_settings()).download(folder / "a.pdf", true, -1, nullptr);
+  ASSERT_TRUE(replaced.error.ok());
+  EXPECT_EQ(replaced.saved_as, folder / "a.pdf");
+  EXPECT_TRUE(read_file(folder / "a.pdf") == kContent);
+}
+
+TEST(PartFile, ASecondWriterOfTheSameFileIsRefused) {
+  TempFolder folder;
+  PartFileOpening first = PartFile::open(folder / "x.part");
+  ASSERT_TRUE(first.file.has_value());
+  PartFileOpening second = PartFile::open(folder / "x.part");
+  EXPECT_FALSE(second.file.has_value());
+  EXPECT_EQ(second.error.failure, DownloadFailure::file_busy);
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,136 @@
+#include "download/file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/temp_folder.h"
+
+namespace tolvaren {
+namespace {
+
+struct NameCase {
+  const char* input;
+  const char* expected;
+};
+
+TEST(SanitizeFileName, MakesAnyOfferedNameSafe) {
+  const NameCase cases[] = {
+      {"GB 50016-2014.pdf", "GB 50016-2014.pdf"},
+      {"../x", "_x"},
+      {"../../etc/passwd", "_.._etc_passwd"},
+      {"a/b\\c.pdf", "a_b_c.pdf"},
+      {".hidden", "hidden"},
+      {"...", "download"},
+      {"", "download"},
+      {"  name.pdf . ", "name.pdf"},
+      {"tab\there\x01\x7f.txt", "tabhere.txt"},
+      {"\xc2\x85next\xc2\xa0line", "next\xc2\xa0line"},  // C1 control gone, no-break space kept
+      {"what?<>|*:\".doc", "what_______.doc"},
+      {"\xe6\xa0\x87\xe5\x87\x86.pdf", "\xe6\xa0\x87\xe5\x87\x86.pdf"},
+      {"bad\xff\xfe.bin", "bad__.bin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.input), c.expected) << c.input;
+}
+
+// A file dialog reads a name that starts with "~" as a user's home folder: "~news" is
+// /var/spool/news.
+TEST(SanitizeFileName, NeverStartsWithATilde) {
+  const NameCase cases[] = {
+      {"~news", "news"},
+      {"~", "download"},
+      {"~/.bashrc", "_.bashrc"},
+      {". ~~root", "root"},
+      {"\xe2\x80\xae~news", "news"},  // a hidden character before the tilde goes first
+      {"a~b.pdf", "a~b.pdf"},
+      {"backup~", "backup~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.input), c.expected) << c.input;
+}
+
+// Characters that do not show as themselves would let a name read as something else:
+// "\u202Efdp.exe" shows as "exe.pdf".
+TEST(SanitizeFileName, RemovesInvisibleAndDirectionCharacters) {
+  const NameCase cases[] = {
+      {"report\xe2\x80\xae" "fdp.exe", "reportfdp.exe"},           // U+202E right-to-left override
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad.x", "x"},  // embeddings, pop, LTR override
+      {"a\xe2\x81\xa6" "b\xe2\x81\xa7" "c\xe2\x81\xa8" "d\xe2\x81\xa9.pdf", "abcd.pdf"},  // isolates
+      {"a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c.pdf", "abc.pdf"},  // LRM, RLM, Arabic letter mark
+      {"in\xe2\x80\x8bvis\xe2\x80\x8cib\xe2\x80\x8dle\xe2\x81\xa0.pdf", "invisible.pdf"},  // ZWSP, ZWNJ, ZWJ, WJ
+      {"\xef\xbb\xbf" "bom.txt", "bom.txt"},                        // U+FEFF
+      {"soft\xc2\xadhyphen", "softhyphen"},                      // U+00AD
+      {"line\xe2\x80\xa8sep\xe2\x80\xa9.txt", "linesep.txt"},   // U+2028, U+2029
+      {"pua\xee\x80\x80\xef\xa3\xbf.pdf", "pua.pdf"},           // U+E000, U+F8FF
+      {"pua\xf3\xb0\x80\x80\xf4\x8f\xbf\xbd.pdf", "pua.pdf"},   // U+F0000, U+10FFFD
+      {"tag\xf3\xa0\x80\x81.pdf", "tag.pdf"},                    // U+E0001
+      {"non\xef\xbf\xbe\xef\xb7\x90.pdf", "non.pdf"},           // U+FFFE, U+FDD0
+      // Visible neighbours stay: CJK, a no-break space, a variation selector, Hebrew letters.
+      {"\xe6\xa0\x87\xc2\xa0\xe2\x9c\x8c\xef\xb8\x8f\xd7\x90.pdf", "\xe6\xa0\x87\xc2\xa0\xe2\x9c\x8c\xef\xb8\x8f\xd7\x90.pdf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.input), c.expected) << c.input;
+}
+
+TEST(SanitizeFileName, CutsLongNamesKeepingTheExtensionAndWholeCharacters) {
+  std::string long_name;
+  for (int i = 0; i < 200; ++i) long_name += "\xe6\xa0\x87";  // 600 bytes
+  const std::string clean = sanitize_file_name(long_name + ".pdf");
+  EXPECT_LE(clean.size(), 238u);
+  EXPECT_TRUE(clean.ends_with(".pdf"));
+  EXPECT_TRUE(is_valid_utf8(clean));
+}
+
+TEST(SanitizeFileName, ACutNameEndsInNeitherSpaceNorDot) {
+  // No extension to keep: the cut at 238 bytes falls right after spaces or dots, which go too.
+  for (const std::string cut_after : {" ", ". ", " . "}) {
+    const std::string kept(238 - cut_after.size(), 'a');
+    const std::string clean = sanitize_file_name(kept + cut_after + "x" + std::string(30, 'b'));
+    EXPECT_EQ(clean, kept) << '"' << cut_after << '"';
+    EXPECT_EQ(sanitize_file_name(clean), clean);
+  }
+}
+
+TEST(PercentDecode, DecodesEscapesAndKeepsStrayPercents) {
+  EXPECT_EQ(percent_decode("a%20b%2Fc%e6%a0%87"), "a b/c\xe6\xa0\x87");
+  EXPECT_EQ(percent_decode("100%"), "100%");
+  EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
+}
+
+TEST(FileNameFromAddress, TakesTheLastSegmentDecoded) {
+  const NameCase cases[] = {
+      {"http://host/files/GB%2050016.pdf?token=1#top", "GB 50016.pdf"},
+      {"http://host/files/%B1%EA%D7%BC.pdf", "\xe6\xa0\x87\xe5\x87\x86.pdf"},  // GBK escapes
+      {"http://host/files/%E6%A0%87%E5%87%86.pdf", "\xe6\xa0\x87\xe5\x87\x86.pdf"},
+      {"http://host/dir/", ""},
+      {"http://host", ""},
+      {"https://host:8443/a/b.zip", "b.zip"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_name_from_address(c.input), c.expected) << c.input;
+}
+
+TEST(SplitExtension, KeepsCompoundArchiveExtensions) {
+  EXPECT_EQ(split_extension("a.pdf"), std::make_pair(std::string("a"), std::string(".pdf")));
+  EXPECT_EQ(split_extension("a.tar.gz"), std::make_pair(std::string("a"), std::string(".tar.gz")));
+  EXPECT_EQ(split_extension("README"), std::make_pair(std::string("README"), std::string()));
+  EXPECT_EQ(split_extension(".profile"), std::make_pair(std::string(".profile"), std::string()));
+}
+
+TEST(FreeFileName, NumbersTheNameUntilItIsFree) {
+  const std::set<std::string> existing = {"a.pdf", "a (1).pdf", "b.tar.gz", "c"};
+  const auto taken = [&](const std::string& name) { return existing.count(name) > 0; };
+  EXPECT_EQ(free_file_name("new.pdf", taken), "new.pdf");
+  EXPECT_EQ(free_file_name("a.pdf", taken), "a (2).pdf");
+  EXPECT_EQ(free_file_name("b.tar.gz", taken), "b (1).tar.gz");
+  EXPECT_EQ(free_file_name("c", taken), "c (1)");
+}
+
+TEST(FreeFileName, CountsFilesAndDanglingLinksInAFolder) {
+  const testing::TempFolder temp;
+  const auto& folder = temp.path();
+  testing::write_file(folder / "x.pdf", "x");
+  std::filesystem::create_symlink(folder / "nowhere", folder / "x (1).pdf");
+  EXPECT_EQ(free_file_name_in(folder, "x.pdf"), "x (2).pdf");
+  EXPECT_EQ(free_file_name_in(folder, "y.pdf"), "y.pdf");
+}
+
+}  // namespace
+}  // namespace tolvaren

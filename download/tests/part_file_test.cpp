@@ -1,0 +1,113 @@
+// The record beside a .part and the opening of files in the download folder: no link is ever
+// followed, and a record that is not plainly ours reads as none.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "download/part_file.h"
+#include "download/part_record.h"
+#include "files/plain_file.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+TEST(PartRecord, ReadsBackWhatWasWrittenAndNothingElse) {
+  const PartRecord record{"http://h/a%20b.pdf?id=1", "\"etag with spaces\""};
+  EXPECT_EQ(parse_part_record(format_part_record(record)), record);
+  EXPECT_EQ(parse_part_record(format_part_record({"http://h/x", ""})), (PartRecord{"http://h/x", ""}));
+
+  const std::string text = format_part_record(record);
+  for (const std::string& bad : {std::string(), text.substr(0, text.size() - 1), text + "more\n",
+                                 std::string("other format\naddress http://h/x\nvalidator \n"),
+                                 std::string("tolvaren part record 1\naddress \nvalidator \n"),
+                                 std::string("tolvaren part record 1\naddress http://h/\rx\nvalidator \n")}) {
+    EXPECT_FALSE(parse_part_record(bad).has_value()) << bad;
+  }
+}
+
+TEST(PartRecord, NeverFollowsALinkAndReplacesOneAtItsName) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  const fs::path part = folder / "f.part";
+  const fs::path outside = elsewhere / "outside";
+  write_file(outside, format_part_record({"http://h/x", "\"v\""}));
+
+  // A record that is a link, or has another name, is no record.
+  fs::create_symlink(outside, part_record_path(part));
+  EXPECT_FALSE(read_part_record(part).has_value());
+  fs::remove(part_record_path(part));
+  fs::create_hard_link(outside, part_record_path(part));
+  EXPECT_FALSE(read_part_record(part).has_value());
+  fs::remove(part_record_path(part));
+
+  // Writing replaces a link at the record's name instead of writing through it.
+  fs::create_symlink(outside, part_record_path(part));
+  ASSERT_EQ(write_part_record(part, {"http://h/y", ""}), 0);
+  EXPECT_FALSE(fs::is_symlink(part_record_path(part)));
+  EXPECT_EQ(read_part_record(part), (PartRecord{"http://h/y", ""}));
+  EXPECT_EQ(read_file(outside), format_part_record({"http://h/x", "\"v\""}));
+
+  EXPECT_EQ(write_part_record(part, {"http://h/\nz", ""}), EINVAL);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+}
+
+TEST(ReplyValidator, PrefersAStrongETagThenLastModified) {
+  const std::string date = "Mon, 01 Jan 2024 00:00:00 GMT";
+  EXPECT_EQ(reply_validator("\"abc\"", date), "\"abc\"");
+  EXPECT_EQ(reply_validator("W/\"abc\"", date), date);  // a weak tag cannot ask for a range
+  EXPECT_EQ(reply_validator("W/\"abc\"", ""), "");
+  EXPECT_EQ(reply_validator("", date), date);
+  EXPECT_EQ(reply_validator("\"a\x01\"", ""), "");
+}
+
+TEST(PlainFile, OpensOnlyARegularFileWithOneLink) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  write_file(elsewhere / "target", "user data");
+  fs::create_symlink(elsewhere / "target", folder / "symlink");
+  fs::create_symlink(elsewhere / "missing", folder / "dangling");
+  fs::create_hard_link(elsewhere / "target", folder / "hard");
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  fs::create_directory(folder / "dir");
+  for (const char* name : {"symlink", "dangling", "hard", "fifo", "dir"}) {
+    for (const int flags : {O_RDONLY, O_RDWR, O_RDWR | O_CREAT}) {
+      const PlainFile file = open_plain_file(folder / name, flags);
+      EXPECT_FALSE(file.fd) << name;
+      EXPECT_TRUE(file.not_plain) << name;
+    }
+  }
+  EXPECT_EQ(read_file(elsewhere / "target"), "user data");
+  EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+
+  const PlainFile created = open_plain_file(folder / "new", O_RDWR | O_CREAT);
+  EXPECT_TRUE(created.fd && created.created);
+  const PlainFile reopened = open_plain_file(folder / "new", O_RDWR | O_CREAT);
+  EXPECT_TRUE(reopened.fd && !reopened.created);
+  const PlainFile absent = open_plain_file(folder / "absent", O_RDONLY);
+  EXPECT_FALSE(absent.fd || absent.not_plain);
+  EXPECT_EQ(absent.error, ENOENT);
+}
+
+TEST(PartFile, KnowsWhenItsNameIsGone) {
+  TempFolder folder;
+  PartFileOpening opening = PartFile::open(folder / "x.part");
+  ASSERT_TRUE(opening.file.has_value());
+  EXPECT_TRUE(opening.file->still_in_place());
+  fs::rename(folder / "x.part", folder / "moved");
+  write_file(folder / "x.part", "somebody else's");
+  EXPECT_FALSE(opening.file->still_in_place());
+  opening.file->discard();  // not ours any more: left alone
+  EXPECT_EQ(read_file(folder / "x.part"), "somebody else's");
+}
+
+}  // namespace
+}  // namespace tolvaren

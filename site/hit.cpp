@@ -1,0 +1,65 @@
+// Cutting hits out of a search-results page.
+#include "site/hit.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+
+namespace tolvaren {
+
+namespace {
+
+const Text kLinkStart("href=\"");
+const Text kLinkEnd("\" target");
+const Text kTitleStart("\xB1\xEA\xCC\xE2\xA3\xBA");  // 标题：
+const Text kTitleEnd("&#xD");
+
+// The bytes text_between(text, left, right) gives with its defaults, for markers without the
+// quote placeholder, as a view into `text`: the same searches, without rewriting the markers or
+// copying the piece for every hit.
+std::string_view between(const Text& text, const Text& left, const Text& right) {
+  const position found_left = find_text(text, left, 1, true);
+  if (found_left == kNotFound) return {};
+  const position after_left = found_left + text_len(left);
+  const position found_right = find_text(text, right, after_left, true);
+  if (found_right == kNotFound || found_right <= after_left) return {};
+  return text.view().substr(static_cast<size_t>(after_left) - 1,
+                            static_cast<size_t>(found_right - after_left));
+}
+
+// between(match, kTitleStart, kTitleEnd), with the end marker looked for from the start of the
+// match first. The start marker is whole characters, so the character walk from position 1
+// meets every character start that the walk from after it meets, and the first occurrence the
+// one finds at or after that point is the one the other finds. On a whole match find_text takes
+// its vectorised path; on the short stretch after the title it would walk byte by byte.
+Text title_of(const Text& match) {
+  const position found_left = find_text(match, kTitleStart, 1, true);
+  if (found_left == kNotFound) return Text("");
+  const position after_left = found_left + text_len(kTitleStart);
+  position found_right = find_text(match, kTitleEnd, 1, true);
+  if (found_right != kNotFound && found_right < after_left) {
+    found_right = find_text(match, kTitleEnd, after_left, true);
+  }
+  if (found_right == kNotFound) return Text("");
+  return text_mid(match, after_left, found_right - after_left);
+}
+
+}  // namespace
+
+HitRow cut_hit(const Text& match, const Text& site_host) {
+  HitRow row;
+  row.title = title_of(match);
+  const std::string_view link = between(match, kLinkStart, kLinkEnd);
+  if (!link.empty()) row.link_cell = concat_text({site_host, link});
+  return row;
+}
+
+int32_t find_hits(RegexMatcher& matcher, Text page) {
+  matcher.set_match_limit(kMaxHitsPerPage);
+  matcher.execute(kHitPattern, std::move(page), /*ignore_case=*/false, /*multiline=*/true,
+                  /*global=*/true);
+  return std::min(matcher.match_count(), kMaxHitsPerPage);
+}
+
+}  // namespace tolvaren

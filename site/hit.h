@@ -1,0 +1,35 @@
+// The scraping of a search-results page: the page text the hit pattern runs over, and the
+// result-list row cut out of one hit.
+#pragma once
+
+#include <cstdint>
+
+#include "regex/regex_matcher.h"
+#include "text/text.h"
+
+namespace tolvaren {
+
+// A hit: "href=" and a double quote, then the shortest run up to "&#xD", within one line.
+// Run with ignore_case false, multiline true, global true.
+inline constexpr char kHitPattern[] = "href=\".*?&#xD";
+
+// The most hits a search lists of one page; the rest of the page is ignored. A real results
+// page holds tens: a page with more is hostile, and a row for each of a million hits would keep
+// the window busy for minutes and take gigabytes.
+inline constexpr int32_t kMaxHitsPerPage = 50'000;
+
+// Runs the hit pattern over `page` in `matcher`, which keeps no more than the first
+// kMaxHitsPerPage matches, and returns how many it kept: the number of hits to list.
+int32_t find_hits(RegexMatcher& matcher, Text page);
+
+// One row of the result list.
+struct HitRow {
+  Text title;      // column 0: between "标题：" and "&#xD"; empty when a marker is missing
+  Text link_cell;  // column 1: site_host followed by the link; empty when the link is
+};
+
+// The row of one hit's text `match`: the link lies between "href=\"" and "\" target" (ASCII
+// case folded); a missing or empty link leaves column 1 empty, never site_host alone.
+HitRow cut_hit(const Text& match, const Text& site_host);
+
+}  // namespace tolvaren

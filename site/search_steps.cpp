@@ -1,0 +1,40 @@
+#include "site/search_steps.h"
+
+#include <utility>
+
+#include "regex/regex_matcher.h"
+#include "text/escape.h"
+
+namespace tolvaren {
+
+Text search_page_url(const Text& site_host, const Text& keyword) {
+  return concat_text({"http://", site_host, "/search.aspx?searchtype=0&Keyword=",
+                      url_escape(keyword)});
+}
+
+ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
+                          const std::atomic<bool>* cancel, ConnectionPool* pool) {
+  FetchedPage page = fetch_page(url, limits, cancel, pool);
+  return ResultsPage{page_text(std::move(page.body)), page.whole(), page.status};
+}
+
+int32_t each_hit(Text page, const Text& site_host,
+                 const std::function<bool(const HitRow&)>& on_hit) {
+  RegexMatcher matcher;
+  const int32_t count = find_hits(matcher, std::move(page));
+  for (int32_t i = 1; i <= count; ++i) {
+    if (!on_hit(cut_hit(matcher.match_text(i), site_host))) break;
+  }
+  return count;
+}
+
+std::vector<HitRow> cut_hits(Text page, const Text& site_host) {
+  std::vector<HitRow> hits;
+  each_hit(std::move(page), site_host, [&hits](const HitRow& hit) {
+    hits.push_back(hit);
+    return true;
+  });
+  return hits;
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,40 @@
+// The steps of a search: the results page's address, the page as GBK text and the hits cut out
+// of it. The search worker, tolvaren-cli and tolvaren-probe all take them.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "site/hit.h"
+#include "site/page_fetch.h"
+#include "text/text.h"
+
+namespace tolvaren {
+
+// "http://" + site_host + "/search.aspx?searchtype=0&Keyword=" + the escaped GBK keyword.
+Text search_page_url(const Text& site_host, const Text& keyword);
+
+// A results page as GBK text (page_text), and whether it arrived whole: a page cut off on the
+// way still gives the hits it holds.
+struct ResultsPage {
+  Text text;
+  bool whole = false;
+  long status = 0;
+};
+
+// The results page at `url`; an empty text on any failure. Over a connection of `pool` when one
+// is given.
+ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
+                          const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr);
+
+// Calls `on_hit` with the row of each hit of `page`, in page order, at most kMaxHitsPerPage;
+// stops early when it returns false. Returns the number of hits the page holds (up to that cap).
+// The page is taken by value: a caller that moves it in spares a copy of a page that can be
+// tens of MiB.
+int32_t each_hit(Text page, const Text& site_host, const std::function<bool(const HitRow&)>& on_hit);
+
+// The rows of every hit of `page`, in page order (each_hit).
+std::vector<HitRow> cut_hits(Text page, const Text& site_host);
+
+}  // namespace tolvaren
