@@ -1,0 +1,160 @@
+// The index of a download folder: every file saved there gets one row in the folder's
+// "tolvaren-index.csv", so that a later download of the same link can be skipped and the folder
+// can be checked against what was saved. No Qt.
+//
+// The index is CSV a spreadsheet opens: UTF-8 with a byte-order mark, a header line, then one row
+// per saved file (number, title, link, address, file name, bytes, SHA-256, time saved), fields
+// quoted as RFC 4180 says, rows ended by CR LF. Texts come from the site, so on writing control
+// bytes other than TAB are dropped (CR and LF too: a row is always one line, which keeps a row cut
+// by a killed writer from swallowing the next), invalid UTF-8 becomes U+FFFD, and a text that
+// starts with = + - @ TAB or an apostrophe gets one more apostrophe in front, which a spreadsheet
+// shows as text and the reader strips again. The reader takes the file as hostile: a row is
+// either good in every field or reported, never returned half-read.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvaren {
+
+inline constexpr std::string_view kFolderIndexName = "tolvaren-index.csv";
+// An index larger than this is not read, and nothing more is added to it.
+inline constexpr uint64_t kMaxFolderIndexBytes = 64ull * 1024 * 1024;
+// Rows past this many are not read, and nothing more is added.
+inline constexpr size_t kMaxFolderIndexRows = 100'000;
+// Problems past this many are summed up as one too_many_problems.
+inline constexpr size_t kMaxFolderIndexProblems = 1'000;
+
+// One saved file, as its row in the index.
+struct SavedFile {
+  uint64_t number = 0;     // the row's number, from 1; given by record_saved_file
+  std::string title;       // the hit's title (UTF-8)
+  std::string link;        // the hit's link (its detail page)
+  std::string address;     // the download address the bytes came from
+  std::string file_name;   // the bare name in the folder
+  uint64_t bytes = 0;      // the file's size
+  std::string sha256;      // 64 lowercase hex digits
+  std::chrono::sys_seconds saved_at{};
+
+  bool operator==(const SavedFile&) const = default;
+};
+
+enum class IndexProblemKind {
+  not_plain_file,     // the index is a link, a hard-linked file, a folder, a FIFO...: not read
+  unreadable,         // opening or reading failed (system_error)
+  too_large,          // over kMaxFolderIndexBytes: not read
+  too_many_rows,      // rows from this line on were not read
+  too_many_problems,  // later problems were not listed
+  bad_header,         // the first line is not the index's header
+  cut_line,           // the last line has no line end (a writer was stopped mid-row)
+  bad_utf8,
+  bad_character,      // a control byte other than TAB
+  bad_quoting,        // an unclosed quote, a quote inside a bare field, text after a closing quote
+  wrong_field_count,
+  bad_number,
+  bad_size,
+  bad_digest,
+  bad_time,
+  bad_file_name,      // empty, with '/', ".", "..", the index's own name, or over 255 bytes
+};
+
+struct IndexProblem {
+  size_t line = 0;  // 1 for the header line; 0 for the file as a whole
+  IndexProblemKind kind = IndexProblemKind::unreadable;
+  int system_error = 0;  // errno, for unreadable
+
+  bool operator==(const IndexProblem&) const = default;
+};
+
+struct FolderIndex {
+  std::vector<SavedFile> files;  // the good rows, in file order (the latest last)
+  std::vector<IndexProblem> problems;
+};
+
+// A short English name of `kind` ("bad_digest"), for logs and details.
+std::string_view index_problem_name(IndexProblemKind kind);
+
+// "2026-12-13T10:00:00Z"; empty for a time outside the years 0000-9999.
+std::string format_utc_time(std::chrono::sys_seconds time);
+// The time of exactly that form (a real date, hours below 24); nullopt for anything else.
+std::optional<std::chrono::sys_seconds> parse_utc_time(std::string_view text);
+
+// True for a name the index may record: not empty, no '/' or NUL, not "." or "..", not
+// kFolderIndexName, at most 255 bytes.
+bool is_indexable_file_name(std::string_view name);
+
+// The row of `file` with its line end, texts cleaned as the top of this file says; nullopt when
+// the number is 0, the file name is not indexable or holds a control byte or invalid UTF-8, the
+// digest is not 64 lowercase hex digits, the size is over INT64_MAX, or the time cannot be
+// formatted.
+std::optional<std::string> format_index_row(const SavedFile& file);
+
+// What an append adds to an index whose last byte is `last_byte` (nullopt: an empty index): the
+// byte-order mark and header first when it is empty, a line end first when its last line was cut,
+// then the row. nullopt when format_index_row refuses `file`.
+std::optional<std::string> index_addition(std::optional<char> last_byte, const SavedFile& file);
+
+// The index in `content` (the whole file). Never fails: what is not a good row is a problem.
+FolderIndex parse_folder_index(std::string_view content);
+
+// The index of `folder`; no rows and no problems when it has none. Opened as open_plain_file
+// opens (never through a link), refused unread when over kMaxFolderIndexBytes, read under a
+// shared lock so that a row being added is not seen half-written.
+FolderIndex read_folder_index(const std::filesystem::path& folder);
+
+enum class IndexWriteFailure {
+  none,
+  invalid_row,     // format_index_row refused the file
+  not_plain_file,  // the index is a link, a hard-linked file, a folder, a FIFO...: left untouched
+  too_large,       // the index has reached kMaxFolderIndexBytes or kMaxFolderIndexRows
+  system,          // opening, locking, writing or syncing failed (system_error)
+};
+
+struct IndexWriteResult {
+  IndexWriteFailure failure = IndexWriteFailure::none;
+  int system_error = 0;  // errno, for system
+  uint64_t number = 0;   // the new row's number when it was added
+
+  bool ok() const { return failure == IndexWriteFailure::none; }
+};
+
+// Adds the row of `file` (its number is ignored and given anew) to the index of `folder`,
+// creating the index when there is none. Safe against a writer killed mid-row and against other
+// programs adding at the same time: the row is written under an exclusive lock in one go, after a
+// line end when the last line was cut, and synced to disk; a failed write is cut off again.
+IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file);
+
+// The latest good row for `link` whose file is still in `folder` as a regular file (not a link)
+// of the recorded size, among rows that no later row has taken the file name from; nullopt when
+// there is none or `link` is empty.
+std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesystem::path& folder,
+                                    std::string_view link);
+
+enum class FolderDifferenceKind {
+  index_problem,    // the index itself: detail says "line N: kind"
+  missing,          // no file of that name
+  not_plain_file,   // a link, a hard-linked file, a folder...: not read
+  size_changed,     // detail: "recorded R bytes, found F"
+  content_changed,  // same size, another SHA-256; detail: "recorded R, found F"
+  unreadable,       // detail: the error's words
+};
+
+struct FolderDifference {
+  FolderDifferenceKind kind = FolderDifferenceKind::index_problem;
+  std::string file_name;  // empty for index_problem
+  std::string detail;
+
+  bool operator==(const FolderDifference&) const = default;
+};
+
+// Each file the index of `folder` records, by the latest row that names it, checked against the
+// folder, after the index's own problems; empty when everything matches (or there is no index).
+std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder);
+
+}  // namespace tolvaren

@@ -1,0 +1,250 @@
+// The index as a file in the folder: read under a shared lock, appended to under an exclusive
+// one, and the folder checked against it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <unordered_map>
+
+#include "download/folder_index.h"
+#include "download/sha256.h"
+#include "files/plain_file.h"
+
+namespace tolvaren {
+
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr int kOpenAttempts = 3;
+
+// flock(2), waiting for it; true also where the file system has no locks (the row is then still
+// written with one write to an O_APPEND file), false with errno on another failure.
+bool lock_file(int fd, int operation) {
+  for (;;) {
+    if (::flock(fd, operation) == 0) return true;
+    if (errno == EINTR) continue;
+    return errno == ENOLCK || errno == EOPNOTSUPP;
+  }
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// pread(2) of up to `size` bytes at `offset`; the count read, or -1 with errno.
+ssize_t read_at(int fd, char* buffer, size_t size, off_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer, size, offset);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+struct IndexTail {
+  uint64_t line_ends = 0;
+  std::optional<char> last_byte;  // nullopt for an empty file
+};
+
+// The line ends in the first `size` bytes of the file, and its last byte; nullopt with errno
+// when reading failed.
+std::optional<IndexTail> scan_index(int fd, uint64_t size) {
+  IndexTail tail;
+  std::string buffer(kChunkBytes, '\0');
+  for (uint64_t offset = 0; offset < size;) {
+    const ssize_t got =
+        read_at(fd, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset)),
+                static_cast<off_t>(offset));
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
+    for (const char c : chunk) tail.line_ends += c == '\n';
+    tail.last_byte = chunk.back();
+    offset += static_cast<uint64_t>(got);
+  }
+  return tail;
+}
+
+IndexWriteResult system_failure(int error) { return {IndexWriteFailure::system, error, 0}; }
+
+// Whether the file open at `fd` (with `status`) still has the index's name in `folder`: another
+// program may have removed or replaced the index between our open and our lock.
+bool still_at_its_name(const std::filesystem::path& path, const struct stat& status) {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && now.st_dev == status.st_dev && now.st_ino == status.st_ino;
+}
+
+std::string system_words(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string problem_detail(const IndexProblem& problem) {
+  std::string detail;
+  if (problem.line != 0) detail = "line " + std::to_string(problem.line) + ": ";
+  detail += index_problem_name(problem.kind);
+  if (problem.system_error != 0) detail += " (" + system_words(problem.system_error) + ")";
+  return detail;
+}
+
+// Which row is the latest for each file name: rows an index position, keyed by name.
+std::unordered_map<std::string_view, size_t> latest_rows(const FolderIndex& index) {
+  std::unordered_map<std::string_view, size_t> latest;
+  for (size_t i = 0; i < index.files.size(); ++i) latest[index.files[i].file_name] = i;
+  return latest;
+}
+
+// The difference of the file `row` records, if any.
+std::optional<FolderDifference> check_file(const std::filesystem::path& folder, const SavedFile& row) {
+  const PlainFile file = open_plain_file(folder / row.file_name, O_RDONLY);
+  if (!file.fd) {
+    if (file.not_plain) return FolderDifference{FolderDifferenceKind::not_plain_file, row.file_name, ""};
+    if (file.error == ENOENT) return FolderDifference{FolderDifferenceKind::missing, row.file_name, ""};
+    return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(file.error)};
+  }
+  const auto size_changed = [&](uint64_t found) {
+    return FolderDifference{FolderDifferenceKind::size_changed, row.file_name,
+                            "recorded " + std::to_string(row.bytes) + " bytes, found " + std::to_string(found)};
+  };
+  struct stat status {};
+  if (::fstat(file.fd.get(), &status) != 0) {
+    return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(errno)};
+  }
+  if (static_cast<uint64_t>(status.st_size) != row.bytes) return size_changed(static_cast<uint64_t>(status.st_size));
+  const FileDigest digest = sha256_of_fd(file.fd.get());
+  if (!digest.ok()) {
+    return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(digest.error)};
+  }
+  // The file may change while it is read.
+  if (digest.bytes != row.bytes) return size_changed(digest.bytes);
+  if (digest.hex != row.sha256) {
+    return FolderDifference{FolderDifferenceKind::content_changed, row.file_name,
+                            "recorded " + row.sha256 + ", found " + digest.hex};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FolderIndex read_folder_index(const std::filesystem::path& folder) {
+  FolderIndex index;
+  const auto refuse = [&](IndexProblemKind kind, int error) {
+    index.problems.push_back({0, kind, error});
+    return index;
+  };
+  const PlainFile file = open_plain_file(folder / kFolderIndexName, O_RDONLY);
+  if (!file.fd) {
+    if (file.not_plain) return refuse(IndexProblemKind::not_plain_file, 0);
+    if (file.error == ENOENT) return index;
+    return refuse(IndexProblemKind::unreadable, file.error);
+  }
+  if (!lock_file(file.fd.get(), LOCK_SH)) return refuse(IndexProblemKind::unreadable, errno);
+  struct stat status {};
+  if (::fstat(file.fd.get(), &status) != 0) return refuse(IndexProblemKind::unreadable, errno);
+  if (static_cast<uint64_t>(status.st_size) > kMaxFolderIndexBytes) return refuse(IndexProblemKind::too_large, 0);
+
+  // Read to the end, but never past the cap: the file may still grow.
+  std::string content;
+  content.reserve(static_cast<size_t>(status.st_size));
+  std::string buffer(kChunkBytes, '\0');
+  for (;;) {
+    const ssize_t got = ::read(file.fd.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return refuse(IndexProblemKind::unreadable, errno);
+    if (got == 0) break;
+    if (content.size() + static_cast<size_t>(got) > kMaxFolderIndexBytes) {
+      return refuse(IndexProblemKind::too_large, 0);
+    }
+    content.append(buffer.data(), static_cast<size_t>(got));
+  }
+  return parse_folder_index(content);
+}
+
+IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file) {
+  SavedFile row = file;
+  row.number = 1;
+  if (!format_index_row(row)) return {IndexWriteFailure::invalid_row, 0, 0};
+  const std::filesystem::path path = folder / kFolderIndexName;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    const PlainFile index = open_plain_file(path, O_RDWR | O_APPEND | O_CREAT, 0666);
+    if (!index.fd) {
+      if (index.not_plain) return {IndexWriteFailure::not_plain_file, 0, 0};
+      return system_failure(index.error);
+    }
+    const int fd = index.fd.get();
+    if (!lock_file(fd, LOCK_EX)) return system_failure(errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return system_failure(errno);
+    if (!still_at_its_name(path, status)) continue;
+    if (status.st_nlink != 1) return {IndexWriteFailure::not_plain_file, 0, 0};
+
+    const auto size = static_cast<uint64_t>(status.st_size);
+    if (size >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
+    const std::optional<IndexTail> tail = scan_index(fd, size);
+    if (!tail) return system_failure(errno);
+    // The row's number is its line's number less the header's line; a cut last line still
+    // counts, since the addition ends it.
+    row.number = !tail->last_byte ? 1 : tail->line_ends + (*tail->last_byte == '\n' ? 0 : 1);
+    if (row.number > kMaxFolderIndexRows) return {IndexWriteFailure::too_large, 0, 0};
+    const std::optional<std::string> addition = index_addition(tail->last_byte, row);
+    if (!addition) return {IndexWriteFailure::invalid_row, 0, 0};
+    if (size + addition->size() > kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
+
+    if (!write_all(fd, *addition)) {
+      const int error = errno;
+      // Under the lock nobody else has written since: cut the partial row off again. Should that
+      // fail too, the next append starts after a line end, and the partial row is one bad line.
+      const int ignored = ::ftruncate(fd, static_cast<off_t>(size));
+      static_cast<void>(ignored);
+      return system_failure(error);
+    }
+    if (::fsync(fd) != 0) return system_failure(errno);
+    if (index.created) {
+      // The new file's name must reach the disk too.
+      const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (directory) ::fsync(directory.get());
+    }
+    return {IndexWriteFailure::none, 0, row.number};
+  }
+  return system_failure(EAGAIN);
+}
+
+std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesystem::path& folder,
+                                    std::string_view link) {
+  if (link.empty()) return std::nullopt;
+  const auto latest = latest_rows(index);
+  for (size_t i = index.files.size(); i-- > 0;) {
+    const SavedFile& row = index.files[i];
+    if (row.link != link || latest.at(row.file_name) != i) continue;
+    struct stat status {};
+    if (::lstat((folder / row.file_name).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<uint64_t>(status.st_size) == row.bytes) {
+      return row;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder) {
+  const FolderIndex index = read_folder_index(folder);
+  std::vector<FolderDifference> differences;
+  for (const IndexProblem& problem : index.problems) {
+    differences.push_back({FolderDifferenceKind::index_problem, "", problem_detail(problem)});
+  }
+  const auto latest = latest_rows(index);
+  for (size_t i = 0; i < index.files.size(); ++i) {
+    if (latest.at(index.files[i].file_name) != i) continue;
+    if (std::optional<FolderDifference> difference = check_file(folder, index.files[i])) {
+      differences.push_back(std::move(*difference));
+    }
+  }
+  return differences;
+}
+
+}  // namespace tolvaren
