@@ -1,4 +1,4 @@
-// tolvaren-cli get: the links go to a BatchDownload (app/batch): resolved a round of
+// tolvaren-cli get: the links go to a BatchDownload (batch/): resolved a round of
 // kMaxSiteConnections at a time and downloaded by up to --jobs threads, each running a
 // DownloadJob as the download dialog does (probe, then the transfer into NAME.part, resumed when
 // one is there). Ctrl+C cancels every request and job; the .part files stay for the next run.

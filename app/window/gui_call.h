@@ -1,6 +1,6 @@
 // Runs window work on the GUI thread for a caller on any thread, synchronously: directly when the
 // caller is the GUI thread (a blocking queued call to itself would never return), through a
-// blocking queued call (app/qt/gui_hand_over.h) otherwise. A stopped worker never reaches the
+// blocking queued call (app/window/gui_hand_over.h) otherwise. A stopped worker never reaches the
 // window.
 #pragma once
 
