@@ -321,7 +321,7 @@ TEST_F(CliTest, FailuresOfTheFileServerAreNamedWithTheDialogsWording) {
   faulty.page("/std/1.html", "<a onclick=\"window.open('down.aspx?id=1')\">x</a>");
   faulty.page("/down.aspx?id=1", "<a href=\"http://" + faulty.host() +
                                      "/files/gone.pdf\" style=\"color:red\">x</a>");
-  faulty.page("/std/2.html", "<p>no markers</p>");  // the download page becomes the root: 404
+  faulty.page("/std/2.html", "<p>no markers</p>");  // names no download page
   const CliResult r = run({"--site", faulty.host(), "get", "-o", folder_.string(),
                            faulty.host() + "/std/1.html", faulty.host() + "/std/2.html"});
   EXPECT_EQ(r.code, kExitFailed);
@@ -330,7 +330,9 @@ TEST_F(CliTest, FailuresOfTheFileServerAreNamedWithTheDialogsWording) {
   not_found.failure = DownloadFailure::http_status;
   not_found.http_status = 404;
   EXPECT_NE(r.err.find(describe_download_error(not_found)), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(utf8(texts::kDownloadPageFailed)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(utf8(texts::kNoDownloadPageLink)), std::string::npos) << r.err;
+  const std::vector<std::string> requests = faulty.requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/"), 0);  // never the site root
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
