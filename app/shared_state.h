@@ -1,6 +1,12 @@
-// The program's only process-wide state: the workers' lock, the latest worker and the link of
-// the row double-clicked last. The lock and worker handles are atomic because the GUI thread
-// replaces them while workers may read them.
+// The window's process-wide state: the workers' lock, the latest worker and the link of the row
+// double-clicked last, declared here. The lock and worker handles are atomic because the GUI
+// thread replaces them while workers may read them.
+//
+// The rest of the process-wide state lives with the code that owns it:
+// - the chosen site (settings/site_host.cpp), set once at start-up before any worker runs;
+// - each thread's running worker and stop flag (app/worker_thread.cpp, thread-local);
+// - the allocation-failure guard of the text layer (text/text.cpp, thread-local);
+// - the open download windows, closed with the main window (app/window/).
 #pragma once
 
 #include <atomic>
