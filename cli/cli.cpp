@@ -26,12 +26,20 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   app.add_option("--site", site, "The site's HOST[:PORT], e.g. example.org or [::1]:8765");
 
   std::string keyword;
+  std::optional<std::string> number;
   bool search_json = false;
   CLI::App* search = app.add_subcommand(
       "search", "Lists the hits for KEYWORD: TITLE<TAB>LINK per line, LINK as the window shows it");
   search->add_flag("--json", search_json,
-                   "One JSON array of {\"title\", \"link\", \"url\"} instead");
-  search->add_option("KEYWORD", keyword, "What to search for")->required();
+                   "One JSON array of {\"title\", \"link\", \"url\"} instead, with \"number\" and "
+                   "\"year\"\nwhere the title holds a standard number");
+  search->add_option("--number", number,
+                     "The hits whose titles hold this standard number (CODE NUMBER[-YEAR], e.g. "
+                     "GB 50016-2014),\nnewest edition first; without a year every edition");
+  CLI::Option* keyword_option = search->add_option("KEYWORD", keyword, "What to search for");
+  search->callback([&] {
+    if (!number && keyword_option->count() == 0) throw CLI::RequiredError("KEYWORD or --number");
+  });
 
   std::vector<std::string> links;
   bool resolve_json = false;
@@ -62,6 +70,12 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                   "blank lines\nand lines starting with # are skipped");
   get->add_option("LINK", get_options.links, "A hit's LINK or detail page address");
 
+  std::string verify_folder = ".";
+  CLI::App* verify = app.add_subcommand(
+      "verify", "Checks the files of DIR against its index (tolvaren-index.csv): one line per "
+                "missing or\nchanged file; exit 0 when everything matches");
+  verify->add_option("DIR", verify_folder, "The folder (default: the current one)");
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
   try {
@@ -70,6 +84,9 @@ int run(const std::vector<std::string>& arguments, Io& io) {
     const int code = app.exit(error, io.out, io.err);
     return code == 0 ? kExitOk : kExitUsage;
   }
+
+  // verify reads the folder only: no site is needed.
+  if (verify->parsed()) return run_verify(verify_folder, io);
 
   const SiteChoice choice = choose_site(site, io.env, built_in_site_host());
   if (!choice.ok()) {
@@ -85,7 +102,10 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   session.limits = io.page_limits;
   session.download = io.download_settings;
 
-  if (search->parsed()) return run_search(session, keyword, search_json, io);
+  if (search->parsed()) {
+    return number ? run_number_search(session, *number, search_json, io)
+                  : run_search(session, keyword, search_json, io);
+  }
   if (resolve->parsed()) return run_resolve(session, links, resolve_json, io);
   get_options.folder = folder;
   return run_get(session, get_options, io);

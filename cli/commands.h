@@ -13,6 +13,9 @@ namespace tolvaren::cli {
 
 int run_search(const Session& session, const std::string& keyword, bool json, Io& io);
 
+// search --number: the hits whose titles hold NUMBER, newest edition first.
+int run_number_search(const Session& session, const std::string& number, bool json, Io& io);
+
 int run_resolve(const Session& session, const std::vector<std::string>& links, bool json, Io& io);
 
 inline constexpr int kDefaultJobs = 2;
@@ -27,6 +30,9 @@ struct GetOptions {
 };
 
 int run_get(const Session& session, const GetOptions& options, Io& io);
+
+// verify: the files of `folder` against its index (tolvaren-index.csv).
+int run_verify(const std::filesystem::path& folder, Io& io);
 
 // A text on one line: control characters (tabs and line ends included) become spaces.
 std::string one_line(std::string text);

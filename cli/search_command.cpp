@@ -1,13 +1,39 @@
-// tolvaren-cli search: one hit per line, "TITLE<TAB>LINK", or a JSON array of the hits.
+// tolvaren-cli search: one hit per line, "TITLE<TAB>LINK", or a JSON array of the hits; with
+// --number, the hits that carry that standard number, newest edition first.
 #include <nlohmann/json.hpp>
 
 #include <ostream>
 
 #include "app/texts.h"
-#include "text/charset.h"
 #include "cli/commands.h"
+#include "cli/number_lookup.h"
+#include "text/charset.h"
 
 namespace tolvaren::cli {
+
+namespace {
+
+void print_hits(const std::vector<SearchHit>& hits, bool json, Io& io) {
+  if (json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const SearchHit& hit : hits) {
+      const std::string url = hit.link.empty() ? "" : "http://" + hit.link;
+      nlohmann::json entry = {{"title", hit.title}, {"link", hit.link}, {"url", url}};
+      const TitleNumberFields number = title_number_fields(hit.title);
+      if (number.number) entry["number"] = *number.number;
+      if (number.year) entry["year"] = *number.year;
+      list.push_back(std::move(entry));
+    }
+    io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  } else {
+    for (const SearchHit& hit : hits) {
+      io.out << one_line(hit.title) << '\t' << one_line(hit.link) << '\n';
+    }
+  }
+  io.out.flush();
+}
+
+}  // namespace
 
 std::string one_line(std::string text) {
   for (char& c : text) {
@@ -22,27 +48,35 @@ int run_search(const Session& session, const std::string& keyword, bool json, Io
     return kExitUsage;
   }
   const SearchResult result = search_site(session, keyword);
-  const std::vector<SearchHit>& hits = result.hits;
   if (session.cancel->load()) return kExitInterrupted;
-  if (hits.empty()) {
+  if (result.hits.empty()) {
     io.err << gbk_to_utf8(texts::kSearchFailed) << "\n";
     return kExitFailed;
   }
-  if (json) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const SearchHit& hit : hits) {
-      const std::string url = hit.link.empty() ? "" : "http://" + hit.link;
-      list.push_back({{"title", hit.title}, {"link", hit.link}, {"url", url}});
-    }
-    io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  } else {
-    for (const SearchHit& hit : hits) {
-      io.out << one_line(hit.title) << '\t' << one_line(hit.link) << '\n';
-    }
-  }
-  io.out.flush();
+  print_hits(result.hits, json, io);
   // The hits of a page cut off on the way are printed, but they are not all of them.
   if (!result.whole) {
+    io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int run_number_search(const Session& session, const std::string& number, bool json, Io& io) {
+  const std::optional<StandardNumber> wanted = parse_standard_number(number);
+  if (!wanted) {
+    io.err << "tolvaren-cli: " << one_line(number)
+           << ": not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)\n";
+    return kExitUsage;
+  }
+  const NumberLookup lookup = look_up_number(session, *wanted);
+  if (session.cancel->load()) return kExitInterrupted;
+  if (lookup.matches.empty()) {
+    io.err << not_found_reason(*wanted, lookup.hits_searched) << "\n";
+    return kExitFailed;
+  }
+  print_hits(lookup.matches, json, io);
+  if (!lookup.whole) {
     io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";
     return kExitFailed;
   }

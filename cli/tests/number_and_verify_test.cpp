@@ -1,0 +1,134 @@
+// tolvaren-cli search --number and verify.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "cli/tests/cli_fixture.h"
+#include "download/folder_index.h"
+#include "download/sha256.h"
+#include "tests/support/test_site.h"
+
+namespace tolvaren::cli::testing {
+namespace {
+
+using tolvaren::testing::TestSite;
+
+std::string hit_line(const std::string& link, const std::string& title) {
+  return "<li><a href=\"" + link + "\" target=\"_blank\" title=\"标题：" + title +
+         "&#xD;发布日期：2020-01-01&#xD;\">" + title + "</a></li>\n";
+}
+
+// One results page for "GB 50016": three editions in three spellings, and two other standards
+// whose numbers only look alike.
+class NumberSearch : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    site_.page("/search.aspx?searchtype=0&Keyword=GB%2050016",
+               hit_line("/std/1.html", "GB 50016-2006 建筑设计防火规范") +
+                   hit_line("/std/2.html", "GB/T 50016-2020 别的标准") +
+                   hit_line("/std/3.html", "建筑设计防火规范 ＧＢ　５００１６－２０１４") +
+                   hit_line("/std/4.html", "GB 500161-2019 更长的编号") +
+                   hit_line("/std/5.html", "GB 50016.1-2021 一个部分"));
+  }
+  CliResult search(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--site", site_.host(), "search"});
+    return run(args);
+  }
+  std::string row(int id, const std::string& title) {
+    return title + "\t" + site_.host() + "/std/" + std::to_string(id) + ".html";
+  }
+  TestSite site_;
+};
+
+TEST_F(NumberSearch, ListsTheEditionsOfThatNumberNewestFirstInAnySpelling) {
+  const CliResult r = search({"--number", "gb50016"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
+                                 row(3, "建筑设计防火规范 ＧＢ　５００１６－２０１４"),
+                                 row(1, "GB 50016-2006 建筑设计防火规范")}));
+  // The site is asked for the code and number only, so that every edition is listed.
+  EXPECT_EQ(site_.requests(),
+            std::vector<std::string>{"/search.aspx?searchtype=0&Keyword=GB%2050016"});
+}
+
+TEST_F(NumberSearch, AYearChoosesThatEditionAndAMissingOneSaysHowManyHitsCame) {
+  CliResult r = search({"--number", "GB 50016-2006"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(lines_of(r.out), std::vector<std::string>{row(1, "GB 50016-2006 建筑设计防火规范")});
+
+  r = search({"--number", "GB 50016-1999"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "未找到：GB 50016-1999（搜索到 5 条结果）\n");
+
+  r = search({"--number", "防火规范"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_NE(r.err.find("not a standard number"), std::string::npos) << r.err;
+}
+
+TEST_F(NumberSearch, JsonGivesEachHitsNumberAndYear) {
+  const CliResult r = search({"--json", "--number", "GB 50016"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto hits = nlohmann::json::parse(r.out);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0]["number"], "GB 50016-2014");
+  EXPECT_EQ(hits[0]["year"], 2014);
+  EXPECT_EQ(hits[1]["number"], "GB 50016-2006");
+}
+
+TEST_F(CliTest, JsonSearchLeavesOutTheNumberOfATitleWithoutOne) {
+  TestSite site;
+  site.page("/search.aspx?searchtype=0&Keyword=x", hit_line("/a.html", "没有编号的标题") +
+                                                        hit_line("/b.html", "JGJ 3-2010 规程"));
+  const CliResult r = run({"--site", site.host(), "search", "--json", "x"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto hits = nlohmann::json::parse(r.out);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_FALSE(hits[0].contains("number"));
+  EXPECT_FALSE(hits[0].contains("year"));
+  EXPECT_EQ(hits[1]["number"], "JGJ 3-2010");
+}
+
+// verify: nothing on standard output and exit 0 while the folder holds what its index records;
+// each changed, missing or replaced file is a line, and the exit code 1.
+TEST_F(CliTest, VerifyNamesEachFileThatDiffersFromTheIndex) {
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  };
+  const auto record = [&](const std::string& name, const std::string& bytes) {
+    SavedFile file;
+    file.title = name;
+    file.link = "site.example/" + name;
+    file.address = "http://site.example/files/" + name;
+    file.file_name = name;
+    file.bytes = bytes.size();
+    file.sha256 = sha256_of(bytes);
+    file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    ASSERT_TRUE(record_saved_file(folder_, file).ok());
+  };
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
+    write(name, std::string("content of ") + name);
+    record(name, std::string("content of ") + name);
+  }
+  CliResult r = run({"verify", folder_.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+
+  write("a.pdf", "content of A.pdf");  // same size, other bytes
+  write("b.pdf", "short");
+  std::filesystem::remove(folder_ / "c.pdf");
+  r = run({"verify", folder_.string()});
+  EXPECT_EQ(r.code, kExitFailed);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_TRUE(lines[0].starts_with("content changed: a.pdf")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("size changed: b.pdf")) << lines[1];
+  EXPECT_EQ(lines[2], "missing: c.pdf");
+
+  EXPECT_EQ(run({"verify", (folder_ / "d.pdf").string()}).code, kExitUsage);
+}
+
+}  // namespace
+}  // namespace tolvaren::cli::testing
