@@ -6,6 +6,8 @@
 #include "app/texts.h"
 #include "text/charset.h"
 #include "cli/commands.h"
+#include "cli/keyword.h"
+#include "cli/output.h"
 
 namespace tolvaren::cli {
 
@@ -17,10 +19,7 @@ std::string one_line(std::string text) {
 }
 
 int run_search(const Session& session, const std::string& keyword, bool json, Io& io) {
-  if (keyword.empty()) {
-    io.err << gbk_to_utf8(texts::kNoKeyword) << "\n";
-    return kExitUsage;
-  }
+  if (!keyword_usable(keyword, io)) return kExitUsage;
   const SearchResult result = search_site(session, keyword);
   const std::vector<SearchHit>& hits = result.hits;
   if (session.cancel->load()) return kExitInterrupted;
@@ -40,7 +39,7 @@ int run_search(const Session& session, const std::string& keyword, bool json, Io
       io.out << one_line(hit.title) << '\t' << one_line(hit.link) << '\n';
     }
   }
-  io.out.flush();
+  if (const auto failure = output_failure(io)) return *failure;
   // The hits of a page cut off on the way are printed, but they are not all of them.
   if (!result.whole) {
     io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";
