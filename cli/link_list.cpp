@@ -114,13 +114,13 @@ bool LinkListParser::finish() {
 
 bool LinkListParser::take_line(std::string_view line) {
   if (++lines_ > kMaxListLines) return fail(ListFailure::too_many_lines);
-  const std::string_view content = trim_blanks(line);
+  std::optional<LinkItem> item = parse_link_line(line);
+  if (!item) return true;  // blank or a comment
   // A NUL would cut the link where the site's text is made; a stray control character would
   // reach the request. Neither is dropped or changed without a word.
+  const std::string_view content = trim_blanks(line);
   if (has_control_character(content)) return fail(ListFailure::control_character);
   if (!is_valid_utf8(content)) return fail(ListFailure::not_utf8);
-  std::optional<LinkItem> item = parse_link_line(content);
-  if (!item) return true;
   if (list_.items.size() == kMaxListItems) return fail(ListFailure::too_many_items);
   list_.items.push_back(std::move(*item));
   return true;
