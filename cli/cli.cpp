@@ -5,25 +5,46 @@
 
 #include <iostream>
 
-#include "settings/site_host.h"
+#include <charconv>
+
 #include "build_version.h"
 #include "cli/commands.h"
+#include "settings/site_option.h"
 
 namespace tolvaren::cli {
 
+namespace {
+
+// --jobs: a number (else "not a number") from 1 to kMaxJobs.
+CLI::Validator jobs_check() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        int jobs = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, jobs);
+        if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range)) {
+          return value + " is not a number";
+        }
+        if (error != std::errc() || jobs < 1 || jobs > kMaxJobs) {
+          return value + " is not in the range 1 to " + std::to_string(kMaxJobs);
+        }
+        return "";
+      },
+      "1 to " + std::to_string(kMaxJobs));
+}
+
+}  // namespace
+
 int run(const std::vector<std::string>& arguments, Io& io) {
   CLI::App app("Searches a standards-document site, resolves download addresses and downloads "
-               "the files.\nText in and out is UTF-8. The site is the first that is set of: "
-               "--site, the TOLVAREN_SITE\nenvironment variable, a site= line in "
-               "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default\n~/.config/tolvaren/"
-               "tolvaren.conf), the built-in " +
-                   built_in_site_host() + ".",
+               "the files.\nText in and out is UTF-8. " +
+                   site_sources_help(),
                "tolvaren-cli");
   app.set_version_flag("--version", std::string("tolvaren-cli ") + TOLVAREN_VERSION);
   app.require_subcommand(1);
   app.fallthrough();
   std::optional<std::string> site;
-  app.add_option("--site", site, "The site's HOST[:PORT], e.g. example.org or [::1]:8765");
+  app.add_option(std::string(kSiteOptionName), site, site_option_help());
 
   std::string keyword;
   std::optional<std::string> number;
@@ -63,7 +84,7 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   get->add_option("-o,--output", folder, "The folder for the files (default: the current one)");
   get->add_option("--jobs", get_options.jobs, "Downloads at once (1 to 8)")
       ->default_val(kDefaultJobs)
-      ->check(CLI::Range(1, kMaxJobs));
+      ->check(jobs_check());
   get->add_option("--search", get_options.search, "Also get every hit of this keyword");
   get->add_option("--from-file", get_options.from_file,
                   "Also get every line of FILE (- for standard input): LINK or TITLE<TAB>LINK; "
@@ -88,15 +109,15 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   // verify reads the folder only: no site is needed.
   if (verify->parsed()) return run_verify(verify_folder, io);
 
-  const SiteChoice choice = choose_site(site, io.env, built_in_site_host());
-  if (!choice.ok()) {
-    io.err << "tolvaren-cli: " << choice.error << "\n";
-    return kExitUsage;
+  const ProgramSite chosen = start_site("tolvaren-cli", site, io.env);
+  if (!chosen.ok()) {
+    io.err << chosen.refusal;
+    return kSiteRefusedExitCode;
   }
   const std::atomic<bool> never{false};
   ConnectionPool pool;
   Session session;
-  session.site = choice.host;
+  session.site = chosen.host;
   session.cancel = io.interrupted != nullptr ? io.interrupted : &never;
   session.pool = &pool;
   session.limits = io.page_limits;

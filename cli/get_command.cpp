@@ -2,15 +2,19 @@
 // kMaxSiteConnections at a time and downloaded by up to --jobs threads, each running a
 // DownloadJob as the download dialog does (probe, then the transfer into NAME.part, resumed when
 // one is there). Ctrl+C cancels every request and job; the .part files stay for the next run.
-#include <fstream>
+#include <cerrno>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "batch/batch_download.h"
 #include "app/texts.h"
 #include "text/charset.h"
 #include "cli/commands.h"
+#include "cli/keyword.h"
+#include "cli/link_list.h"
+#include "cli/output.h"
 #include "cli/progress_board.h"
 #include "cli/site_link.h"
 
@@ -18,10 +22,23 @@ namespace tolvaren::cli {
 
 namespace {
 
-// The links to get, in order: the arguments, the hits of the search, the lines of the file.
-// False, with the reason on standard error, when the file cannot be read.
-bool gather_items(const Session& session, const GetOptions& options, Io& io,
-                  std::vector<LinkItem>& items, bool& failed) {
+// The links to get, in order: the arguments, the hits of the search, the lines of the file. The
+// list is read first, so that a list that cannot be read fails before any request. The exit
+// code when the list failed (with the reason on standard error) or the run was interrupted.
+std::optional<int> gather_items(const Session& session, const GetOptions& options, Io& io,
+                                std::vector<LinkItem>& items, bool& failed) {
+  LinkList list;
+  if (options.from_file) {
+    list = read_link_list(*options.from_file, io.in_fd, io.in, *session.cancel);
+    if (list.failure == ListFailure::interrupted) return kExitInterrupted;
+    if (!list.ok()) {
+      const std::string name =
+          *options.from_file == "-" ? "standard input" : one_line(*options.from_file);
+      io.err << "tolvaren-cli: cannot read the list " << name << ": "
+             << describe_list_failure(list) << "\n";
+      return kExitFailed;
+    }
+  }
   for (const std::string& link : options.links) items.push_back({link, std::nullopt});
   if (options.search) {
     const std::vector<SearchHit> hits = search_site(session, *options.search).hits;
@@ -32,22 +49,8 @@ bool gather_items(const Session& session, const GetOptions& options, Io& io,
     }
     for (const SearchHit& hit : hits) items.push_back({hit.link, hit.title});
   }
-  if (options.from_file) {
-    std::ifstream file;
-    std::istream* in = &io.in;
-    if (*options.from_file != "-") {
-      file.open(*options.from_file, std::ios::binary);
-      if (!file) {
-        io.err << "tolvaren-cli: cannot read the list " << *options.from_file << "\n";
-        return false;
-      }
-      in = &file;
-    }
-    for (std::string line; std::getline(*in, line);) {
-      if (auto item = parse_link_line(line)) items.push_back(std::move(*item));
-    }
-  }
-  return true;
+  for (LinkItem& item : list.items) items.push_back(std::move(item));
+  return std::nullopt;
 }
 
 // One run of the batch, reported as tolvaren-cli reports it: the live board and the events on
@@ -76,13 +79,16 @@ class GetRun {
     batch.start();
     bool cancelled = false;
     while (!batch.wait_until_done(std::chrono::milliseconds(50))) {
-      if (!cancelled && session_.cancel->load()) {
+      if (!cancelled && (session_.cancel->load() || output_error_.load() != 0)) {
         cancelled = true;
         batch.cancel_all();
       }
     }
     return !failed_;
   }
+
+  // The errno of a failed write of a saved path to standard output; 0 while none failed.
+  int output_error() const { return output_error_.load(); }
 
  private:
   ItemResolution resolve(const BatchItem& item, const std::atomic<bool>& cancel) const {
@@ -117,7 +123,12 @@ class GetRun {
     }
     if (state.phase == ItemPhase::saved) {
       const std::string saved = state.saved_as.string();
-      io_.out << saved << "\n" << std::flush;
+      if (output_error_.load() == 0) {
+        io_.out << saved << "\n" << std::flush;
+        // Nothing else runs on this thread between the write and this look at errno. A path
+        // that cannot be told ends the run: the batch stops as on Ctrl+C.
+        if (!io_.out) output_error_.store(errno != 0 ? errno : EIO);
+      }
       if (!io_.err_is_terminal) board_.event("saved: " + saved);
     } else if (state.cancelled) {
       if (!state.name.empty()) board_.event("stopped: " + state.name + " (the .part file is kept)");
@@ -135,14 +146,16 @@ class GetRun {
   const std::vector<LinkItem>* links_ = nullptr;
   std::map<size_t, int> board_ids_;
   bool failed_ = false;
+  std::atomic<int> output_error_{0};
 };
 
 }  // namespace
 
 int run_get(const Session& session, const GetOptions& options, Io& io) {
+  if (options.search && !keyword_usable(*options.search, io)) return kExitUsage;
   std::vector<LinkItem> items;
   bool failed = false;
-  if (!gather_items(session, options, io, items, failed)) return kExitFailed;
+  if (const auto code = gather_items(session, options, io, items, failed)) return *code;
   if (session.cancel->load()) return kExitInterrupted;
   if (items.empty()) {
     if (failed) return kExitFailed;
@@ -158,6 +171,7 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   GetRun run(session, options, io);
   const bool all_saved = run.run(items);
   if (session.cancel->load()) return kExitInterrupted;
+  if (run.output_error() != 0) return output_failure_code(run.output_error(), io);
   return all_saved && !failed ? kExitOk : kExitFailed;
 }
 

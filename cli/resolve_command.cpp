@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 
 namespace tolvaren::cli {
 
@@ -49,7 +50,7 @@ int run_resolve(const Session& session, const std::vector<std::string>& links, b
     }
   }
   if (json) io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  io.out.flush();
+  if (const auto failure = output_failure(io)) return *failure;
   return failed ? kExitFailed : kExitOk;
 }
 

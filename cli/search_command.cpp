@@ -6,7 +6,9 @@
 
 #include "app/texts.h"
 #include "cli/commands.h"
+#include "cli/keyword.h"
 #include "cli/number_lookup.h"
+#include "cli/output.h"
 #include "text/charset.h"
 
 namespace tolvaren::cli {
@@ -30,7 +32,6 @@ void print_hits(const std::vector<SearchHit>& hits, bool json, Io& io) {
       io.out << one_line(hit.title) << '\t' << one_line(hit.link) << '\n';
     }
   }
-  io.out.flush();
 }
 
 }  // namespace
@@ -43,10 +44,7 @@ std::string one_line(std::string text) {
 }
 
 int run_search(const Session& session, const std::string& keyword, bool json, Io& io) {
-  if (keyword.empty()) {
-    io.err << gbk_to_utf8(texts::kNoKeyword) << "\n";
-    return kExitUsage;
-  }
+  if (!keyword_usable(keyword, io)) return kExitUsage;
   const SearchResult result = search_site(session, keyword);
   if (session.cancel->load()) return kExitInterrupted;
   if (result.hits.empty()) {
@@ -54,6 +52,7 @@ int run_search(const Session& session, const std::string& keyword, bool json, Io
     return kExitFailed;
   }
   print_hits(result.hits, json, io);
+  if (const auto failure = output_failure(io)) return *failure;
   // The hits of a page cut off on the way are printed, but they are not all of them.
   if (!result.whole) {
     io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";
@@ -76,6 +75,7 @@ int run_number_search(const Session& session, const std::string& number, bool js
     return kExitFailed;
   }
   print_hits(lookup.matches, json, io);
+  if (const auto failure = output_failure(io)) return *failure;
   if (!lookup.whole) {
     io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";
     return kExitFailed;

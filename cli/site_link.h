@@ -14,8 +14,8 @@ struct LinkItem {
   std::optional<std::string> title;  // UTF-8, when known
 };
 
-// A line of a link list: "LINK" or "TITLE<TAB>LINK" (the last tab splits); nullopt for a blank
-// line or a comment ("#" first, after blanks).
+// A line of a link list: "LINK" or "TITLE<TAB>LINK" (the last tab of the line without its
+// blanks at either end splits); nullopt for a blank line or a comment ("#" first, after blanks).
 std::optional<LinkItem> parse_link_line(std::string_view line);
 
 }  // namespace tolvaren::cli

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "download/folder_index.h"
 
 namespace tolvaren::cli {
@@ -37,7 +38,7 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
     if (d.file_name.empty()) io.out << one_line(d.detail);
     io.out << '\n';
   }
-  io.out.flush();
+  if (const auto failure = output_failure(io)) return *failure;
   if (differences.empty()) {
     const FolderIndex index = read_folder_index(folder);
     io.err << "tolvaren-cli: " << index.files.size() << " recorded file(s) match the index of "

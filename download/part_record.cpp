@@ -2,12 +2,11 @@
 #include "download/part_record.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
+#include "files/atomic_replace.h"
 #include "files/plain_file.h"
 
 namespace tolvaren {
@@ -36,18 +35,6 @@ std::optional<std::string> take_line(std::string_view& text, std::string_view ke
   text.remove_prefix(end + 1);
   if (has_control_character(value)) return std::nullopt;
   return value;
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -94,16 +81,7 @@ std::optional<PartRecord> read_part_record(const std::filesystem::path& part) {
 
 int write_part_record(const std::filesystem::path& part, const PartRecord& record) {
   if (has_control_character(record.address) || has_control_character(record.validator)) return EINVAL;
-  // mkostemp creates with O_EXCL, so the new file is never an existing one or a link's target;
-  // rename(2) then replaces whatever has the record's name (a link itself, not its target).
-  std::string temporary = (part.parent_path() / ".tolvaren-record-XXXXXX").string();
-  const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd) return errno;
-  int error = 0;
-  if (!write_all(fd.get(), format_part_record(record))) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), part_record_path(part).c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temporary.c_str());
-  return error;
+  return replace_file_atomically(part_record_path(part), format_part_record(record));
 }
 
 void remove_part_record(const std::filesystem::path& part) { ::unlink(part_record_path(part).c_str()); }

@@ -1,36 +1,55 @@
 #include "settings/site_choice.h"
 
-#include <arpa/inet.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "settings/settings_file.h"
 
 namespace tolvaren {
 
 namespace {
 
 constexpr std::string_view kSiteVariable = "TOLVAREN_SITE";
-// A configuration file bigger than this is not one; it is not read.
-constexpr std::uintmax_t kMaxConfigBytes = 1 << 20;
+constexpr std::string_view kSiteSetting = "site";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
+}
 
-std::optional<std::string> port_problem(std::string_view port) {
-  if (port.empty()) return "the port after ':' is missing";
-  if (port.size() > 5) return "the port is not a number from 1 to 65535";
+// A decimal number from `low` to `high` without a leading zero.
+bool is_decimal_in(std::string_view text, long low, long high) {
+  if (!all_digits(text) || text.size() > 5 || (text.size() > 1 && text.front() == '0')) return false;
   long value = 0;
-  for (char c : port) {
-    if (!is_digit(c)) return "the port is not a number from 1 to 65535";
-    value = value * 10 + (c - '0');
+  for (char c : text) value = value * 10 + (c - '0');
+  return value >= low && value <= high;
+}
+
+bool is_dotted_quad(std::string_view host) {
+  for (int part = 0; part < 4; ++part) {
+    const size_t dot = part < 3 ? host.find('.') : host.size();
+    if (dot == std::string_view::npos || !is_decimal_in(host.substr(0, dot), 0, 255)) return false;
+    host.remove_prefix(std::min(dot + 1, host.size()));
   }
-  if (value < 1 || value > 65535) return "the port is not a number from 1 to 65535";
-  return std::nullopt;
+  return host.empty();
+}
+
+// Whether the host's last label (before a final dot) is a number, decimal or 0x-hexadecimal:
+// then resolvers read the whole host as an IPv4 address in one of its old short forms.
+bool looks_numeric(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  const size_t dot = host.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
+  if (last.starts_with("0x") || last.starts_with("0X")) {
+    return std::all_of(last.begin() + 2, last.end(), is_hex_digit);
+  }
+  return all_digits(last);
 }
 
 bool is_host_name(std::string_view name) {
+  if (name.ends_with('.')) name.remove_suffix(1);  // the root's dot
   if (name.empty() || name.size() > 253) return false;
   size_t start = 0;
   while (start <= name.size()) {
@@ -48,16 +67,6 @@ bool is_host_name(std::string_view name) {
   return true;
 }
 
-bool is_ipv4(const std::string& text) {
-  in_addr address{};
-  return inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
-bool is_ipv6(const std::string& text) {
-  in6_addr address{};
-  return inet_pton(AF_INET6, text.c_str(), &address) == 1;
-}
-
 // The value as it may be shown on one line: control bytes as \xNN.
 std::string printable(std::string_view value) {
   std::string out;
@@ -71,13 +80,6 @@ std::string printable(std::string_view value) {
     }
   }
   return out;
-}
-
-std::string_view trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 SiteChoice checked(std::string value, std::string source) {
@@ -104,62 +106,30 @@ std::optional<std::string> site_value_problem(std::string_view value) {
   }
   if (value.find_first_of("/\\?#") != std::string_view::npos) return "a path is not allowed";
   if (value.find('@') != std::string_view::npos) return "user information is not allowed";
+  if (value.front() == '[' || std::count(value.begin(), value.end(), ':') > 1) {
+    return "IPv6 addresses are not supported (a host name that resolves to one is)";
+  }
 
   std::string_view host = value;
   std::optional<std::string_view> port;
-  if (value.front() == '[') {
-    const size_t close = value.find(']');
-    if (close == std::string_view::npos) return "the IPv6 address lacks its closing ']'";
-    host = value.substr(1, close - 1);
-    const std::string_view rest = value.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return "only ':PORT' may follow the IPv6 address";
-      port = rest.substr(1);
-    }
-    if (!is_ipv6(std::string(host))) return "the text in brackets is not an IPv6 address";
-  } else {
-    const size_t colon = value.find(':');
-    if (colon != std::string_view::npos) {
-      if (value.find(':', colon + 1) != std::string_view::npos) {
-        return "an IPv6 address must stand in brackets, e.g. [::1]:8765";
-      }
-      host = value.substr(0, colon);
-      port = value.substr(colon + 1);
-    }
-    if (host.empty()) return "the host is missing";
-    const bool numeric = host.find_first_not_of("0123456789.") == std::string_view::npos;
-    if (numeric && !is_ipv4(std::string(host))) return "the host is not an IPv4 address";
-    if (!numeric && !is_host_name(host)) return "the host is not a valid host name";
+  if (const size_t colon = value.find(':'); colon != std::string_view::npos) {
+    host = value.substr(0, colon);
+    port = value.substr(colon + 1);
   }
-  if (port) return port_problem(*port);
+  if (host.empty()) return "the host is missing";
+  if (looks_numeric(host)) {
+    if (!is_dotted_quad(host)) {
+      return "an IPv4 address must be four numbers from 0 to 255 without leading zeros, "
+             "e.g. 127.0.0.1";
+    }
+  } else if (!is_host_name(host)) {
+    return "the host is not a valid host name";
+  }
+  if (port && port->empty()) return "the port after ':' is missing";
+  if (port && !is_decimal_in(*port, 1, 65535)) {
+    return "the port is not a number from 1 to 65535 (decimal digits, no leading zero)";
+  }
   return std::nullopt;
-}
-
-std::optional<std::string> site_in_config_text(std::string_view text) {
-  std::optional<std::string> site;
-  std::istringstream lines{std::string(text)};
-  for (std::string line; std::getline(lines, line);) {
-    const std::string_view content = trim(line);
-    if (content.empty() || content.front() == '#' || content.front() == ';') continue;
-    const size_t equals = content.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (trim(content.substr(0, equals)) != "site") continue;
-    site = std::string(trim(content.substr(equals + 1)));
-  }
-  return site;
-}
-
-std::filesystem::path config_file_path(const EnvironmentLookup& env) {
-  const char* xdg = env("XDG_CONFIG_HOME");
-  std::filesystem::path folder;
-  if (xdg != nullptr && xdg[0] == '/') {
-    folder = xdg;
-  } else {
-    const char* home = env("HOME");
-    if (home == nullptr || home[0] != '/') return {};
-    folder = std::filesystem::path(home) / ".config";
-  }
-  return folder / "tolvaren" / "tolvaren.conf";
 }
 
 SiteChoice choose_site(const std::optional<std::string>& flag, const EnvironmentLookup& env,
@@ -168,25 +138,22 @@ SiteChoice choose_site(const std::optional<std::string>& flag, const Environment
   if (const char* variable = env(std::string(kSiteVariable).c_str())) {
     return checked(variable, std::string(kSiteVariable));
   }
-  const std::filesystem::path file = config_file_path(env);
-  std::error_code error;
-  if (!file.empty() && std::filesystem::is_regular_file(file, error) &&
-      std::filesystem::file_size(file, error) <= kMaxConfigBytes && !error) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (const auto site = site_in_config_text(text.str())) {
-      return checked(*site, "the site= line of " + file.string());
+  if (const std::filesystem::path file = config_file_path(env); !file.empty()) {
+    const SettingsRead read = read_settings_file(file);
+    if (!read.ok()) {
+      SiteChoice choice;
+      choice.error = "the settings file " + printable(file.string()) +
+                     " cannot be read: " + describe_settings_failure(read);
+      return choice;
+    }
+    if (const auto site = setting_in_text(read.text, kSiteSetting)) {
+      return checked(*site, "the site= line of " + printable(file.string()));
     }
   }
   SiteChoice choice;
   choice.host = std::string(built_in);
   choice.source = "built in";
   return choice;
-}
-
-EnvironmentLookup process_environment() {
-  return [](const char* name) -> const char* { return std::getenv(name); };
 }
 
 }  // namespace tolvaren

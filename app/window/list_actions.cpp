@@ -104,8 +104,7 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
   const QString folder = choose_folder(&window, start);
   if (folder.isEmpty()) return nullptr;
   const int concurrency = concurrency_setting(settings);
-  settings.set({{kFolderSetting, folder.toStdString()},
-                {kConcurrencySetting, std::to_string(concurrency)}});
+  settings.set({{kFolderSetting, folder.toStdString()}});
 
   BatchSettings batch = window_batch_settings(view);
   batch.folder = folder.toStdString();

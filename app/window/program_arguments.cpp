@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "settings/site_host.h"
 #include "build_version.h"
+#include "settings/site_option.h"
 
 namespace tolvaren {
 
@@ -13,15 +13,13 @@ ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
   ProgramStart start;
   const std::string name = arguments.empty() ? "tolvaren" : arguments.front();
   CLI::App app("Searches a standards-document site, lists the hits and resolves their download "
-               "addresses.\nThe site is the first that is set of: --site, the TOLVAREN_SITE "
-               "environment variable,\na site= line in $XDG_CONFIG_HOME/tolvaren/tolvaren.conf "
-               "(default ~/.config/tolvaren/tolvaren.conf),\nthe built-in " +
-                   built_in_site_host() + ". Other options go to the window toolkit.",
+               "addresses.\n" +
+                   site_sources_help() + " Other options go to the window toolkit.",
                "tolvaren");
   app.allow_extras();
   app.set_version_flag("--version", std::string("tolvaren ") + TOLVAREN_VERSION);
   std::optional<std::string> site;
-  app.add_option("--site", site, "The site's HOST[:PORT], e.g. example.org or [::1]:8765");
+  app.add_option(std::string(kSiteOptionName), site, site_option_help());
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
@@ -41,13 +39,13 @@ ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
     return start;
   }
 
-  const SiteChoice choice = choose_site(site, env, built_in_site_host());
-  if (!choice.ok()) {
-    err << "tolvaren: " << choice.error << "\n";
-    start.exit_code = 2;
+  const ProgramSite chosen = start_site("tolvaren", site, env);
+  if (!chosen.ok()) {
+    err << chosen.refusal;
+    start.exit_code = kSiteRefusedExitCode;
     return start;
   }
-  start.site = choice.host;
+  start.site = chosen.host;
   start.rest.push_back(name);
   for (const std::string& extra : app.remaining()) start.rest.push_back(extra);
   return start;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/site_choice.h"
+#include "settings/config_path.h"
 
 namespace tolvaren {
 
@@ -17,8 +17,9 @@ struct ProgramStart {
   std::vector<std::string> rest;   // the program name and the arguments left for the toolkit
 };
 
-// Reads the arguments, chooses the site (choose_site) and writes help, version or the one-line
-// refusal ("tolvaren: ...", exit code 2) to `out` / `err`.
+// Reads the arguments, chooses the site (start_site of settings/site_option.h, which the
+// command line shares) and writes help, version or the one-line refusal ("tolvaren: ...",
+// exit code 2) to `out` / `err`.
 ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
                                      const EnvironmentLookup& env, std::ostream& out,
                                      std::ostream& err);

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,8 @@ class CliTest : public ::testing::Test {
     args.insert(args.begin(), "tolvaren-cli");
     std::istringstream in(input);
     std::ostringstream out, err;
-    Io io{in, out, err};
+    std::ostream other_out(out_buffer_);
+    Io io{in, out_buffer_ != nullptr ? other_out : out, err};
     io.interrupted = &interrupted_;
     io.env = [this](const char* name) -> const char* {
       const auto it = env_.find(name);
@@ -74,6 +77,26 @@ class CliTest : public ::testing::Test {
   std::filesystem::path folder_;
   std::map<std::string, std::string> env_;
   std::atomic<bool> interrupted_{false};
+  std::streambuf* out_buffer_ = nullptr;  // set: standard output goes there
+};
+
+// An output whose every write fails with `error` (errno), as a full disk or a closed pipe.
+class FailingOutput : public std::streambuf {
+ public:
+  explicit FailingOutput(int error) : error_(error) {}
+
+ protected:
+  int_type overflow(int_type) override {
+    errno = error_;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = error_;
+    return 0;
+  }
+
+ private:
+  int error_;
 };
 
 }  // namespace tolvaren::cli::testing

@@ -34,7 +34,10 @@ TEST(LinkLine, LinksTitlesCommentsAndBlankLines) {
       {"GB 1 标题\th:1/std/1.html\r", "h:1/std/1.html", "GB 1 标题"},
       {"a\tb\th:1/x", "h:1/x", "a\tb"},
       {"\th:1/x", "h:1/x", std::nullopt},
-      {"title\t", std::nullopt, std::nullopt},
+      // A spreadsheet's copy ends in a tab; the line is trimmed before it is split.
+      {"GB 1\th:1/std/1.html\t", "h:1/std/1.html", "GB 1"},
+      {"GB 1\th:1/std/1.html\t\r", "h:1/std/1.html", "GB 1"},
+      {"title\t", "title", std::nullopt},  // a link, refused later as none of the site's
   };
   for (const Case& c : cases) {
     const auto item = parse_link_line(c.line);
@@ -250,10 +253,13 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
       {{"resolve"}, kExitUsage, "", "LINK"},
       {{"get", "--jobs", "9", "x"}, kExitUsage, "", "jobs"},
       {{"get", "--jobs", "0", "x"}, kExitUsage, "", "jobs"},
+      {{"get", "--jobs", "abc", "x"}, kExitUsage, "", "not a number"},
+      {{"get", "--jobs", "99999999999", "x"}, kExitUsage, "", "not in the range 1 to 8"},
       {{"get"}, kExitUsage, "", "nothing to get"},
       {{"frobnicate"}, kExitUsage, "", "subcommand"},
       {{"--site", "http://x.example", "search", "GB"}, kExitUsage, "", "from --site"},
       {{"--site", "", "search", "GB"}, kExitUsage, "", "empty"},
+      {{"--site", "[::1]:8765", "search", "GB"}, kExitUsage, "", "IPv6 addresses are not supported"},
   };
   for (const Case& c : cases) {
     const CliResult r = run(c.args);
@@ -262,6 +268,8 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << label << ": " << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << label << ": " << r.err;
   }
+  // The help offers no IPv6 address.
+  EXPECT_EQ(run({"--help"}).out.find("::1"), std::string::npos);
 }
 
 TEST_F(CliTest, TheSiteComesFromTheEnvironmentOrTheConfigurationFile) {
@@ -272,10 +280,19 @@ TEST_F(CliTest, TheSiteComesFromTheEnvironmentOrTheConfigurationFile) {
   EXPECT_EQ(refused.code, kExitUsage);
   EXPECT_NE(refused.err.find("TOLVAREN_SITE"), std::string::npos) << refused.err;
   env_.erase("TOLVAREN_SITE");
-  std::filesystem::create_directories(folder_ / ".config" / "tolvaren");
-  std::ofstream(folder_ / ".config" / "tolvaren" / "tolvaren.conf") << "site=" << site_->host()
-                                                                    << "\n";
+  const std::filesystem::path file = folder_ / ".config" / "tolvaren" / "tolvaren.conf";
+  std::filesystem::create_directories(file.parent_path());
+  // An editor's byte-order mark before the line is nothing.
+  std::ofstream(file) << "\xEF\xBB\xBFsite=" << site_->host() << "\n";
   EXPECT_EQ(run({"search", "国家"}).code, kExitOk);
+  // A file that cannot be read is refused, not passed over for the built-in site.
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  const CliResult unreadable = run({"search", "国家"});
+  EXPECT_EQ(unreadable.code, kExitUsage);
+  EXPECT_EQ(unreadable.err.find(file.string()), std::string("tolvaren-cli: the settings file ").size())
+      << unreadable.err;
+  EXPECT_EQ(std::count(unreadable.err.begin(), unreadable.err.end(), '\n'), 1) << unreadable.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "settings/settings_file.h"
 #include "settings/site_host.h"
 
 namespace tolvaren::testing {
@@ -15,8 +16,9 @@ namespace {
 
 TEST(SiteValue, AcceptsHostsAndAddressesWithAnOptionalPort) {
   for (const char* value : {"example.org", "www.example.org:8080", "localhost", "127.0.0.1",
-                            "127.0.0.1:8765", "[::1]", "[::1]:8765", "[2001:db8::7]:1",
-                            "my-host_1.example:65535", "EXAMPLE.ORG"}) {
+                            "127.0.0.1:8765", "my-host_1.example:65535", "EXAMPLE.ORG",
+                            "example.org.", "example.org.:81", "0.0.0.0", "255.255.255.255:1",
+                            "1e100.net", "0xg.example", "x.0xg", "123abc"}) {
     EXPECT_EQ(site_value_problem(value), std::nullopt) << value;
   }
 }
@@ -42,40 +44,38 @@ TEST(SiteValue, RefusesSchemesPathsSpacesAndBadPartsWithTheReason) {
       {"example.org:80a", "port"},
       {"example.org:+80", "port"},
       {":8765", "host is missing"},
-      {"::1", "brackets"},
-      {"[::1", "closing"},
-      {"[::1]x", "PORT"},
-      {"[not-v6]:80", "IPv6"},
+      {"example.org:00080", "port"},
+      {"example.org:019001", "port"},
+      {"example.org:080", "port"},
+      {"127.0.0.1:65535999", "port"},
+      // No IPv6: the site's address is split at its first ':'.
+      {"::1", "IPv6 addresses are not supported"},
+      {"[::1]", "IPv6 addresses are not supported"},
+      {"[::1]:8765", "IPv6 addresses are not supported"},
+      {"[2001:db8::7]:1", "IPv6 addresses are not supported"},
+      {"[::1", "IPv6 addresses are not supported"},
+      // IPv4 only as a dotted quad: the short, single-number, hexadecimal and octal-looking
+      // forms that resolvers also read are refused alike.
       {"256.1.1.1", "IPv4"},
       {"1.2.3", "IPv4"},
+      {"127.1", "IPv4"},
+      {"2130706433", "IPv4"},
+      {"0x7f000001", "IPv4"},
+      {"0X7F.0.0.1", "IPv4"},
+      {"127.0.0.0x1", "IPv4"},
+      {"127.0.0.01", "IPv4"},
+      {"1.2.3.4.", "IPv4"},
+      {"example.123", "IPv4"},
       {"-bad.example", "host name"},
       {"a..b", "host name"},
-      {"a.b.", "host name"},
+      {".", "host name"},
+      {"a.b..", "host name"},
   };
   for (const Case& c : cases) {
     const auto problem = site_value_problem(c.value);
     ASSERT_TRUE(problem.has_value()) << c.value;
     EXPECT_NE(problem->find(c.reason), std::string::npos) << c.value << ": " << *problem;
   }
-}
-
-TEST(ConfigText, TheLastSiteLineCountsAndCommentsAndOtherKeysDoNot) {
-  struct Case {
-    const char* text;
-    std::optional<std::string> site;
-  };
-  const Case cases[] = {
-      {"", std::nullopt},
-      {"site=example.org\n", "example.org"},
-      {"  site =  example.org:81  \r\n", "example.org:81"},
-      {"# site=commented.example\n", std::nullopt},
-      {"; site=commented.example\n", std::nullopt},
-      {"sites=other.example\nwebsite=x\n", std::nullopt},
-      {"site=first.example\nsite=second.example", "second.example"},
-      {"site=\n", ""},  // set, and refused later as empty
-      {"garbage line\nsite=a.example\n", "a.example"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(site_in_config_text(c.text), c.site) << c.text;
 }
 
 // An environment made of a map, with a configuration folder of its own.
@@ -169,6 +169,41 @@ TEST_F(SiteChoiceTest, ASetButBadValueIsRefusedNamingItsSourceWithoutFallingBack
     EXPECT_NE(choice.error.find(c.source_named), std::string::npos) << choice.error;
     EXPECT_EQ(choice.error.find('\n'), std::string::npos) << choice.error;
   }
+}
+
+}  // namespace
+}  // namespace tolvaren::testing
+
+namespace tolvaren::testing {
+namespace {
+
+// A settings file that exists but cannot be read is refused when it is the file's turn, naming
+// the file; a byte-order mark before its site= line is nothing.
+TEST_F(SiteChoiceTest, ASettingsFileThatCannotBeReadIsRefusedAndAByteOrderMarkIsNothing) {
+  const std::filesystem::path file = folder_ / ".config" / "tolvaren" / "tolvaren.conf";
+  write_config(folder_ / ".config", "\xEF\xBB\xBFsite=marked.example\n");
+  const SiteChoice marked = choose_site(std::nullopt, env(), "built.example");
+  ASSERT_TRUE(marked.ok()) << marked.error;
+  EXPECT_EQ(marked.host, "marked.example");
+
+  const auto refused = [&](const char* reason) {
+    const SiteChoice choice = choose_site(std::nullopt, env(), "built.example");
+    EXPECT_FALSE(choice.ok()) << reason;
+    EXPECT_TRUE(choice.host.empty()) << reason;
+    EXPECT_NE(choice.error.find(file.string()), std::string::npos) << choice.error;
+    EXPECT_NE(choice.error.find(reason), std::string::npos) << choice.error;
+    EXPECT_EQ(choice.error.find('\n'), std::string::npos) << choice.error;
+    // --site and TOLVAREN_SITE come first and do not read the file.
+    EXPECT_TRUE(choose_site("flag.example", env(), "built.example").ok()) << reason;
+  };
+  write_config(folder_ / ".config", "site=big.example\n" + std::string(kMaxSettingsBytes, '#'));
+  refused("larger than");
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  refused("not a regular file");
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(file, file);
+  refused("cannot be read");
 }
 
 }  // namespace

@@ -221,6 +221,10 @@ TEST_F(ListActionsTest, ExportWritesTheWholeListAsCsv) {
 // Three hits chosen with Ctrl+click, downloaded through the context menu and the download list:
 // every file arrives byte for byte under its title, and the folder is kept for the next batch.
 TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
+  // A line the window did not set stays as the user wrote it, even out of range (the batch then
+  // runs the default two at once).
+  std::filesystem::create_directories(config_.path() / "tolvaren");
+  std::ofstream(config_.path() / "tolvaren" / "tolvaren.conf") << "download_concurrency=16\n";
   fill_list();
   const std::vector<int> rows = {0, 2, 3};
   click_row(rows[0]);
@@ -250,7 +254,7 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
   // The chooser started in Downloads (no folder used before); the next one starts here.
   const SettingsFile settings(config_.path() / "tolvaren" / "tolvaren.conf");
   EXPECT_EQ(settings.get(kFolderSetting), downloads_.path().string());
-  EXPECT_EQ(settings.get(kConcurrencySetting), "2");
+  EXPECT_EQ(settings.get(kConcurrencySetting), "16");
   batch->table()->setColumnWidth(DownloadListWindow::kStateColumn, 333);
   batch->close();
   EXPECT_EQ(settings.get(kColumnsSetting).value_or("").find(",333,") != std::string::npos, true)

@@ -36,7 +36,8 @@ TEST_F(ProgramArgumentsTest, WhatItPrintsItsExitCodeAndWhatTheToolkitGets) {
   const Case cases[] = {
       {{"tolvaren"}, std::nullopt, "", "", built_in.c_str(), {"tolvaren"}},
       {{"tolvaren", "--site", "a.example:81"}, std::nullopt, "", "", "a.example:81", {"tolvaren"}},
-      {{"tolvaren", "--site=[::1]:9"}, std::nullopt, "", "", "[::1]:9", {"tolvaren"}},
+      {{"tolvaren", "--site=localhost:9"}, std::nullopt, "", "", "localhost:9", {"tolvaren"}},
+      {{"tolvaren", "--site=[::1]:9"}, 2, "", "IPv6 addresses are not supported", "", {}},
       {{"tolvaren", "-platform", "offscreen", "--site", "b.example"},
        std::nullopt, "", "", "b.example", {"tolvaren", "-platform", "offscreen"}},
       {{"tolvaren", "--help"}, 0, "--site", "", "", {}},

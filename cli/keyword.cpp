@@ -1,0 +1,37 @@
+#include "cli/keyword.h"
+
+#include <ostream>
+
+#include "app/texts.h"
+#include "cli/commands.h"
+#include "download/file_name.h"
+#include "text/charset.h"
+
+namespace tolvaren::cli {
+
+KeywordProblem keyword_problem(std::string_view keyword) {
+  if (keyword.empty()) return KeywordProblem::empty;
+  if (!is_valid_utf8(keyword) || keyword.find('\0') != std::string_view::npos) {
+    return KeywordProblem::not_utf8;
+  }
+  // What GBK lacks comes back as "?" from the round trip.
+  if (gbk_to_utf8(utf8_to_gbk(keyword).view()) != keyword) return KeywordProblem::not_gbk;
+  return KeywordProblem::none;
+}
+
+bool keyword_usable(std::string_view keyword, Io& io) {
+  switch (keyword_problem(keyword)) {
+    case KeywordProblem::none: return true;
+    case KeywordProblem::empty: io.err << gbk_to_utf8(texts::kNoKeyword) << "\n"; break;
+    case KeywordProblem::not_utf8:
+      io.err << "tolvaren-cli: the keyword is not UTF-8 text\n";
+      break;
+    case KeywordProblem::not_gbk:
+      io.err << "tolvaren-cli: the keyword \"" << one_line(std::string(keyword))
+             << "\" has characters that the site's character set (GBK) cannot hold\n";
+      break;
+  }
+  return false;
+}
+
+}  // namespace tolvaren::cli

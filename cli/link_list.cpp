@@ -1,0 +1,164 @@
+// The list is read in chunks: from a descriptor with poll(2), so that a wait for input notices
+// Ctrl+C within a moment, or from a stream (the tests' standard input).
+#include "cli/link_list.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "download/file_name.h"
+#include "files/plain_file.h"
+#include "text/trim.h"
+
+namespace tolvaren::cli {
+
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+// How often a wait for input looks at the cancel flag.
+constexpr int kPollMilliseconds = 100;
+
+bool has_control_character(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7f) return true;
+  }
+  return false;
+}
+
+LinkList failed(ListFailure failure, int error = 0) {
+  LinkList list;
+  list.failure = failure;
+  list.error = error;
+  return list;
+}
+
+LinkList read_descriptor(int fd, const std::atomic<bool>& cancel) {
+  LinkListParser parser;
+  std::string chunk(kChunkBytes, '\0');
+  for (;;) {
+    if (cancel.load()) return failed(ListFailure::interrupted);
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kPollMilliseconds);
+    if (polled < 0 && errno != EINTR) return failed(ListFailure::cannot_read, errno);
+    if (polled <= 0) continue;
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) return failed(ListFailure::cannot_read, errno);
+    if (got == 0) break;
+    if (!parser.feed(std::string_view(chunk.data(), static_cast<size_t>(got)))) break;
+  }
+  parser.finish();
+  return std::move(parser.list());
+}
+
+LinkList read_stream(std::istream& in, const std::atomic<bool>& cancel) {
+  LinkListParser parser;
+  std::string chunk(kChunkBytes, '\0');
+  for (;;) {
+    if (cancel.load()) return failed(ListFailure::interrupted);
+    const std::streamsize got = in.rdbuf()->sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    if (got <= 0) break;
+    if (!parser.feed(std::string_view(chunk.data(), static_cast<size_t>(got)))) break;
+  }
+  parser.finish();
+  return std::move(parser.list());
+}
+
+}  // namespace
+
+bool LinkListParser::fail(ListFailure failure) {
+  list_.failure = failure;
+  list_.line = lines_;
+  list_.items.clear();
+  pending_.clear();
+  return false;
+}
+
+bool LinkListParser::feed(std::string_view bytes) {
+  if (!list_.ok()) return false;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    const std::string_view part = bytes.substr(0, end);
+    if (pending_.size() + part.size() > kMaxListLineBytes) {
+      ++lines_;
+      return fail(ListFailure::line_too_long);
+    }
+    if (end == std::string_view::npos) {
+      pending_.append(part);
+      return true;
+    }
+    bytes.remove_prefix(end + 1);
+    if (pending_.empty()) {
+      if (!take_line(part)) return false;
+    } else {
+      pending_.append(part);
+      const std::string line = std::move(pending_);
+      pending_.clear();
+      if (!take_line(line)) return false;
+    }
+  }
+  return true;
+}
+
+bool LinkListParser::finish() {
+  if (!list_.ok()) return false;
+  if (pending_.empty()) return true;
+  const std::string line = std::move(pending_);
+  pending_.clear();
+  return take_line(line);
+}
+
+bool LinkListParser::take_line(std::string_view line) {
+  if (++lines_ > kMaxListLines) return fail(ListFailure::too_many_lines);
+  std::optional<LinkItem> item = parse_link_line(line);
+  if (!item) return true;  // blank or a comment
+  // A NUL would cut the link where the site's text is made; a stray control character would
+  // reach the request. Neither is dropped or changed without a word.
+  const std::string_view content = trim_blanks(line);
+  if (has_control_character(content)) return fail(ListFailure::control_character);
+  if (!is_valid_utf8(content)) return fail(ListFailure::not_utf8);
+  if (list_.items.size() == kMaxListItems) return fail(ListFailure::too_many_items);
+  list_.items.push_back(std::move(*item));
+  return true;
+}
+
+LinkList read_link_list(const std::string& path, int stdin_fd, std::istream& in,
+                        const std::atomic<bool>& cancel) {
+  if (path == "-") return stdin_fd >= 0 ? read_descriptor(stdin_fd, cancel) : read_stream(in, cancel);
+  // A FIFO's open waits for its writer; a signal ends the wait with EINTR.
+  UniqueFd fd;
+  while (!fd) {
+    if (cancel.load()) return failed(ListFailure::interrupted);
+    fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd && errno != EINTR) return failed(ListFailure::cannot_open, errno);
+  }
+  return read_descriptor(fd.get(), cancel);
+}
+
+std::string describe_list_failure(const LinkList& list) {
+  const std::string line = "line " + std::to_string(list.line) + " ";
+  switch (list.failure) {
+    case ListFailure::none:
+    case ListFailure::interrupted: return "";
+    case ListFailure::cannot_open:
+    case ListFailure::cannot_read: return std::strerror(list.error);
+    case ListFailure::line_too_long:
+      return line + "is longer than " + std::to_string(kMaxListLineBytes) + " bytes";
+    case ListFailure::too_many_lines:
+      return line + "is one too many: a list holds at most " + std::to_string(kMaxListLines) +
+             " lines";
+    case ListFailure::too_many_items:
+      return line + "is one link too many: a list holds at most " +
+             std::to_string(kMaxListItems) + " links";
+    case ListFailure::control_character:
+      return line + "holds a control character (a NUL byte?)";
+    case ListFailure::not_utf8: return line + "is not UTF-8 text";
+  }
+  return "";
+}
+
+}  // namespace tolvaren::cli

@@ -1,0 +1,24 @@
+#include "settings/config_path.h"
+
+#include <cstdlib>
+
+namespace tolvaren {
+
+EnvironmentLookup process_environment() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
+
+std::filesystem::path config_file_path(const EnvironmentLookup& env) {
+  const char* xdg = env("XDG_CONFIG_HOME");
+  std::filesystem::path folder;
+  if (xdg != nullptr && xdg[0] == '/') {
+    folder = xdg;
+  } else {
+    const char* home = env("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    folder = std::filesystem::path(home) / ".config";
+  }
+  return folder / "tolvaren" / "tolvaren.conf";
+}
+
+}  // namespace tolvaren
