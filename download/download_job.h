@@ -6,24 +6,17 @@
 // cancel() may be called from any thread and stops a running step at once. No Qt.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "download/download_error.h"
-#include "http/curl_handles.h"
-#include "http/transfer_loop.h"
 
 namespace tolvaren {
-
-class PartFile;
-class TransferRate;
 
 struct DownloadSettings {
   int max_retries = 4;  // further attempts after a transient failure that made no progress
@@ -51,8 +44,10 @@ struct DownloadResult {
   DownloadError error;
   std::filesystem::path saved_as;  // on success: the final file
   int64_t bytes = 0;               // bytes in the file (or in the .part on failure)
-  // On failure: the .part with `bytes` is still in its place and has a validator, so that a later
-  // download of the same address resumes it (without one it starts from zero).
+  // On failure: a .part with `bytes` (> 0) is still in its place.
+  bool part_kept = false;
+  // On failure: the kept .part has a validator too, so that a later download of the same
+  // address resumes it (without one it starts from zero).
   bool resumable = false;
 };
 
@@ -67,6 +62,7 @@ class DownloadJob {
   explicit DownloadJob(std::string address, DownloadSettings settings = {});
   DownloadJob(const DownloadJob&) = delete;
   DownloadJob& operator=(const DownloadJob&) = delete;
+  ~DownloadJob();
 
   // Reads the headers of a GET reply and drops the body: the suggested name (Content-Disposition,
   // else the last path segment of the final address) and the size. Retries like download().
@@ -87,28 +83,12 @@ class DownloadJob {
   // Stops probe() or download() as soon as possible and makes later calls return at once with
   // DownloadFailure::cancelled. Thread-safe.
   void cancel();
-  bool cancelled() const { return cancelled_.load(); }
+  bool cancelled() const;
 
  private:
-  struct Attempt;
-  struct Resume;
-  curl::Easy new_request();
-  CURLcode perform(CURL* easy);
-  // What a failed perform() means, from libcurl's code and what the reply was.
-  DownloadError transfer_error(CURL* easy, CURLcode code) const;
-  // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile.
-  bool pause_before_retry(int retry);
-  // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
-  DownloadError attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
-                                 const ProgressCallback& on_progress, bool& restart);
-
-  std::string address_;
-  DownloadSettings settings_;
-  curl::TransferLoop loop_;
-  int64_t reply_header_bytes_ = 0;  // of the running perform(), redirects included
-  std::atomic<bool> cancelled_{false};
-  std::mutex pause_mutex_;
-  std::condition_variable pause_wakeup_;
+  // The requests, the transfer loop and the retry pauses: libcurl stays inside download/.
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tolvaren
