@@ -332,7 +332,9 @@ TEST_F(LongBatchTest, ASearchDuringABatchDoesNotWaitForIt) {
   ASSERT_NE(start_batch(), nullptr);
   view().set_control_text(Control::编辑框_搜索, Text("k"));
   on_search_clicked(view());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list()->rowCount() == 1 && list()->cell_text(0, 0) == QStringLiteral("new"); }, 10000))
+  // The search's hit joins the list after the two rows of the batch.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list()->rowCount() == 3 && list()->cell_text(2, 0) == QStringLiteral("new"); },
+                              10000))
       << list()->rowCount();
 }
 
