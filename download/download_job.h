@@ -74,9 +74,14 @@ class DownloadJob {
   // it. The .part is resumed only when its record names this address and the server confirms
   // the validator recorded with it (If-Range); a .part that is a link, has other names or is
   // not this address's is left alone and the download takes the free "name (n)" instead.
-  // `expected_size` (from probe) lets a 416 reply confirm a .part that is already complete.
-  // On failure or cancel a non-empty .part is kept for the next attempt. `on_progress` runs on this
-  // thread at most once per progress_interval, and once more at the end.
+  // A target named like a .part or its record ("x.part", "x.part.meta") is never used (see
+  // claim_part_file). `expected_size` (from probe) lets a 416 reply confirm a .part that is
+  // already complete. Before the complete .part takes its name, its first bytes are checked
+  // (check_content): a web page or an empty body fails (not_a_document, empty_body) and leaves
+  // neither file nor .part; a body of another kind than the name says is saved under the
+  // extension of its kind, at a free name. On other failures or a cancel a non-empty .part is
+  // kept for the next attempt. `on_progress` runs on this thread at most once per
+  // progress_interval, and once more at the end.
   DownloadResult download(const std::filesystem::path& target, bool replace_existing,
                           int64_t expected_size, const ProgressCallback& on_progress);
 
