@@ -209,13 +209,14 @@ std::string without_part_suffix(std::string_view name) {
 std::string numbered_file_name(std::string_view name, int n) {
   auto [stem, extension] = split_extension(name);
   const std::string number = " (" + std::to_string(n) + ")";
-  const size_t fixed = number.size() + extension.size() + kRecordSuffix.size();
-  if (fixed >= kMaxFileNameBytes) {
-    extension.clear();  // an extension that long was never cut to size: drop it
+  // An extension that leaves no room for a character of the stem was never cut to size: drop it.
+  constexpr size_t kLongestCharacter = 4;
+  if (number.size() + extension.size() + kRecordSuffix.size() + kLongestCharacter > kMaxFileNameBytes) {
+    extension.clear();
   }
   const size_t room = kMaxFileNameBytes - number.size() - extension.size() - kRecordSuffix.size();
   std::string cut = cut_utf8(stem, room);
-  // A stem of invalid UTF-8 cuts to nothing: cut bytes then.
+  // A stem that is not UTF-8 from its start cuts to nothing: cut its bytes then.
   if (cut.empty() && !stem.empty()) cut = stem.substr(0, std::min(stem.size(), room));
   return cut + number + extension;
 }
