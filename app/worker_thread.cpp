@@ -15,8 +15,6 @@ namespace {
 
 // The worker that runs on this thread; its thread routine keeps it alive while it is set.
 thread_local const Worker* t_current_worker = nullptr;
-// The stop flag of a StopFlagScope on this thread.
-thread_local const std::atomic<bool>* t_scoped_stop = nullptr;
 
 // How often a stopped worker that waits for the lock notices its stop.
 constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
@@ -63,15 +61,8 @@ void WorkerLock::destroy() {
 }
 
 const std::atomic<bool>* current_stop_flag() {
-  if (t_scoped_stop != nullptr) return t_scoped_stop;
   return t_current_worker != nullptr ? &t_current_worker->stopped : nullptr;
 }
-
-StopFlagScope::StopFlagScope(const std::atomic<bool>& stop) : previous_(t_scoped_stop) {
-  t_scoped_stop = &stop;
-}
-
-StopFlagScope::~StopFlagScope() { t_scoped_stop = previous_; }
 
 bool current_worker_stopped() {
   return t_current_worker != nullptr && t_current_worker->stopped.load();

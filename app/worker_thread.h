@@ -34,23 +34,9 @@ class WorkerLock {
 };
 using LockHandle = std::shared_ptr<WorkerLock>;
 
-// The stop flag of the worker running on the calling thread (or of a StopFlagScope there);
-// nullptr on any other thread.
+// The stop flag of the worker running on the calling thread; nullptr on any other thread.
 const std::atomic<bool>* current_stop_flag();
 
-// While it lives, the calling thread's lock waits give up once `stop` is true, as a stopped
-// worker's do: for a thread that waits for g_lock without being a worker (a batch's resolver),
-// so that its owner can stop it while a worker holds the lock.
-class StopFlagScope {
- public:
-  explicit StopFlagScope(const std::atomic<bool>& stop);
-  ~StopFlagScope();
-  StopFlagScope(const StopFlagScope&) = delete;
-  StopFlagScope& operator=(const StopFlagScope&) = delete;
-
- private:
-  const std::atomic<bool>* previous_;
-};
 // Runs `routine` on a new detached thread as `worker`, whose stop flag is current_stop_flag()
 // there; false when no thread could be started.
 bool launch_worker_thread(WorkerHandle worker, std::function<void()> routine);

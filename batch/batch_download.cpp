@@ -25,12 +25,12 @@ BatchDownload::BatchDownload(std::vector<BatchItem> items, BatchSettings setting
   for (BatchItem& item : items) {
     auto slot = std::make_unique<Slot>();
     slot->item = std::move(item);
+    to_resolve_.push_back(slots_.size());
     slots_.push_back(std::move(slot));
   }
 }
 
 BatchDownload::~BatchDownload() {
-  stopping_flag_ = true;
   cancel_all();
   {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -42,7 +42,9 @@ BatchDownload::~BatchDownload() {
 
 void BatchDownload::start() {
   if (!threads_.empty() || slots_.empty()) return;
-  threads_.emplace_back([this] { resolve_loop(); });
+  const size_t resolvers =
+      std::min<size_t>(static_cast<size_t>(std::max(1, settings_.resolve_round)), slots_.size());
+  for (size_t i = 0; i < resolvers; ++i) threads_.emplace_back([this] { resolve_loop(); });
   const size_t downloaders =
       std::min<size_t>(static_cast<size_t>(std::max(1, settings_.concurrency)), slots_.size());
   for (size_t i = 0; i < downloaders; ++i) threads_.emplace_back([this] { download_loop(); });
@@ -55,6 +57,11 @@ ItemState BatchDownload::state(size_t index) const {
 
 void BatchDownload::enter(size_t index, Step step) {
   Slot& slot = *slots_[index];
+  const auto finished = [](Step s) { return s == Step::saved || s == Step::failed; };
+  if (finished(slot.step) && !finished(step)) --finished_;
+  if (!finished(slot.step) && finished(step)) ++finished_;
+  if (step == Step::to_resolve && slot.step != Step::to_resolve) to_resolve_.push_back(index);
+  if (step == Step::to_download && slot.step != Step::to_download) to_download_.push_back(index);
   slot.step = step;
   switch (step) {
     case Step::to_resolve:
@@ -75,10 +82,13 @@ void BatchDownload::fail(size_t index, std::string reason, bool cancelled) {
   enter(index, Step::failed);
 }
 
-bool BatchDownload::all_done() const {
-  return std::all_of(slots_.begin(), slots_.end(), [](const std::unique_ptr<Slot>& slot) {
-    return slot->step == Step::saved || slot->step == Step::failed;
-  });
+std::optional<size_t> BatchDownload::take(std::deque<size_t>& queue, Step step) {
+  while (!queue.empty()) {
+    const size_t index = queue.front();
+    queue.pop_front();
+    if (slots_[index]->step == step) return index;
+  }
+  return std::nullopt;
 }
 
 void BatchDownload::cancel(size_t index) {
@@ -120,68 +130,38 @@ bool BatchDownload::wait_until_done(std::chrono::milliseconds timeout) {
 }
 
 void BatchDownload::resolve_loop() {
-  const size_t round_size = static_cast<size_t>(std::max(1, settings_.resolve_round));
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    std::vector<size_t> round;
-    work_.wait(lock, [&] {
-      if (stopping_) return true;
-      return std::any_of(slots_.begin(), slots_.end(), [](const std::unique_ptr<Slot>& slot) {
-        return slot->step == Step::to_resolve;
-      });
-    });
+    std::optional<size_t> next;
+    work_.wait(lock, [&] { return stopping_ || (next = take(to_resolve_, Step::to_resolve)).has_value(); });
     if (stopping_) return;
-    for (size_t i = 0; i < slots_.size() && round.size() < round_size; ++i) {
-      if (slots_[i]->step == Step::to_resolve) round.push_back(i);
-    }
-    lock.unlock();
-    if (settings_.round_begins) settings_.round_begins(stopping_flag_);
-    std::vector<std::thread> resolvers;
-    for (size_t index : round) resolvers.emplace_back([this, index] { resolve_one(index); });
-    for (std::thread& thread : resolvers) thread.join();
-    if (settings_.round_ends) settings_.round_ends();
-    lock.lock();
+    resolve_one(*next, lock);
   }
 }
 
-void BatchDownload::resolve_one(size_t index) {
+void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock) {
   Slot& slot = *slots_[index];
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    // Cancelled while the round waited to begin.
-    if (slot.step != Step::to_resolve) return;
-    enter(index, Step::resolving);
-  }
+  enter(index, Step::resolving);
+  lock.unlock();
   const ItemResolution resolution =
       slot.cancel ? ItemResolution{} : resolve_(slot.item, slot.cancel);
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (slot.cancel) {
-      fail(index, cancelled_reason(), true);
-    } else if (!resolution.ok()) {
-      fail(index, resolution.reason, false);
-    } else {
-      slot.address = resolution.address;
-      enter(index, Step::to_download);
-    }
+  lock.lock();
+  if (slot.cancel) {
+    fail(index, cancelled_reason(), true);
+  } else if (!resolution.ok()) {
+    fail(index, resolution.reason, false);
+  } else {
+    slot.address = resolution.address;
+    enter(index, Step::to_download);
+    work_.notify_all();
   }
-  work_.notify_all();
 }
 
 void BatchDownload::download_loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     std::optional<size_t> next;
-    work_.wait(lock, [&] {
-      if (stopping_) return true;
-      for (size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i]->step == Step::to_download) {
-          next = i;
-          return true;
-        }
-      }
-      return false;
-    });
+    work_.wait(lock, [&] { return stopping_ || (next = take(to_download_, Step::to_download)).has_value(); });
     if (stopping_) return;
     download_one(*next, lock);
   }
@@ -224,6 +204,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
     enter(index, Step::saved);
   } else {
     if (!name.empty()) names_.release(name);
+    slot.state.part_kept = result.part_kept;
     const bool cancelled = job.cancelled() || result.error.failure == DownloadFailure::cancelled;
     fail(index, cancelled ? cancelled_reason() : describe_download_error(result.error), cancelled);
   }

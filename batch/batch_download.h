@@ -1,24 +1,27 @@
-// A batch of hits to download into one folder. A resolver thread takes the waiting hits a round
-// at a time (up to `resolve_round` of them, resolved at once, with optional hooks around each
-// round: the window holds g_lock for a round, so that a search waits for one round only) and
-// hands their download addresses to `concurrency` download threads. Each download runs a
-// DownloadJob (probe, then NAME.part, resumed when a .part of the same address is there) and is
-// named after its title (download_file_name). Items can be cancelled and retried one by one; a
-// cancelled download keeps its .part. No Qt.
+// A batch of hits to download into one folder. `resolve_round` resolver threads take the
+// waiting hits one after another and hand their download addresses to `concurrency` download
+// threads. Each download runs a DownloadJob (probe, then NAME.part, resumed when a .part of the
+// same address is there) and is named after its title (download_file_name). Items can be
+// cancelled and retried one by one; a cancelled download keeps its .part. The items wait in
+// queues and finished ones are counted, so a batch's work grows with its size, not its square.
+// No Qt.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batch/batch_bounds.h"
 #include "batch/name_claims.h"
 #include "download/download_job.h"
 
@@ -49,17 +52,14 @@ struct ItemState {
   DownloadProgress progress;       // while downloading
   std::filesystem::path saved_as;  // when saved
   std::string reason;              // when failed (UTF-8)
-  bool cancelled = false;          // failed because it was cancelled (a .part may be kept)
+  bool cancelled = false;          // failed because it was cancelled
+  bool part_kept = false;          // failed, and the bytes it had are kept in its .part
 };
 
 struct BatchSettings {
-  std::filesystem::path folder;  // must exist
-  int concurrency = 2;           // downloads at once
-  int resolve_round = 4;         // resolutions per round, run at once
-  // Run on the resolver thread before and after each round; either may be empty. `stopping`
-  // becomes true when the batch is being destroyed: a hook that waits should give up then.
-  std::function<void(const std::atomic<bool>& stopping)> round_begins;
-  std::function<void()> round_ends;
+  std::filesystem::path folder;                  // must exist
+  int concurrency = kDefaultDownloadsAtOnce;     // downloads at once
+  int resolve_round = kResolutionsAtOnce;        // resolutions at once
   DownloadSettings download;
 };
 
@@ -105,13 +105,16 @@ class BatchDownload {
   };
 
   void resolve_loop();
-  void resolve_one(size_t index);
+  void resolve_one(size_t index, std::unique_lock<std::mutex>& lock);
   void download_loop();
   void download_one(size_t index, std::unique_lock<std::mutex>& lock);
-  // Moves a slot to `step` and reports its state. Requires mutex_.
+  // The next item of `queue` still in `step`, taken out of the queue; nullopt when none is.
+  // Entries of items that moved on meanwhile (cancelled) are dropped. Requires mutex_.
+  std::optional<size_t> take(std::deque<size_t>& queue, Step step);
+  // Moves a slot to `step`, queues or counts it, and reports its state. Requires mutex_.
   void enter(size_t index, Step step);
   void fail(size_t index, std::string reason, bool cancelled);  // requires mutex_
-  bool all_done() const;                                         // requires mutex_
+  bool all_done() const { return finished_ == slots_.size(); }  // requires mutex_
 
   const BatchSettings settings_;
   const ResolveFunction resolve_;
@@ -121,8 +124,10 @@ class BatchDownload {
   mutable std::mutex mutex_;
   std::condition_variable work_;  // something to resolve or download, or stopping
   std::condition_variable done_;  // an item reached saved or failed
+  std::deque<size_t> to_resolve_;   // items waiting for a resolver (and stale entries)
+  std::deque<size_t> to_download_;  // items waiting for a download thread (and stale entries)
+  size_t finished_ = 0;             // items saved or failed
   bool stopping_ = false;
-  std::atomic<bool> stopping_flag_{false};  // set first in the destructor, for the round hook
   std::vector<std::thread> threads_;
 };
 

@@ -1,7 +1,7 @@
 // download_list_driver: whether the window keeps painting while the download list runs a batch.
 // The real window and handlers on the offscreen platform search bench/latency_site (started by
 // the caller), take every hit as a row of the result list gives it, and open the download list
-// for them as the list's context menu does (the window's resolver and round hooks, two downloads
+// for them as the list's context menu does (the window's resolver, two downloads
 // at once) into a fresh folder. From the list being shown until every row shows its file saved,
 // a 10 ms timer beats on the GUI thread; the driver measures the longest gap between its ticks
 // and then checks every saved file against the site's bytes; open_ms is the time the GUI thread
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   }
 
   const tolvaren::testing::TempFolder folder;
-  tolvaren::BatchSettings settings = tolvaren::window_batch_settings(view);
+  tolvaren::BatchSettings settings;
   settings.folder = folder.path();
   settings.concurrency = 2;
   QElapsedTimer clock;

@@ -82,7 +82,7 @@ int run(const std::vector<std::string>& arguments, Io& io) {
               "of an interrupted run\nis resumed. Ctrl+C stops, keeps the .part files and exits "
               "with 130.");
   get->add_option("-o,--output", folder, "The folder for the files (default: the current one)");
-  get->add_option("--jobs", get_options.jobs, "Downloads at once (1 to 8)")
+  get->add_option("--jobs", get_options.jobs, "Downloads at once (1 to " + std::to_string(kMaxJobs) + ")")
       ->default_val(kDefaultJobs)
       ->check(jobs_check());
   get->add_option("--search", get_options.search, "Also get every hit of this keyword");

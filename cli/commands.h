@@ -18,8 +18,8 @@ int run_number_search(const Session& session, const std::string& number, bool js
 
 int run_resolve(const Session& session, const std::vector<std::string>& links, bool json, Io& io);
 
-inline constexpr int kDefaultJobs = 2;
-inline constexpr int kMaxJobs = 8;
+inline constexpr int kDefaultJobs = kDefaultDownloadsAtOnce;
+inline constexpr int kMaxJobs = kMaxDownloadsAtOnce;
 
 struct GetOptions {
   std::filesystem::path folder = ".";

@@ -1,5 +1,5 @@
-// tolvaren-cli get: the links go to a BatchDownload (batch/): resolved a round of
-// kMaxSiteConnections at a time and downloaded by up to --jobs threads, each running a
+// tolvaren-cli get: the links go to a BatchDownload (batch/): resolved
+// kResolutionsAtOnce at a time and downloaded by up to --jobs threads, each running a
 // DownloadJob as the download dialog does (probe, then the transfer into NAME.part, resumed when
 // one is there). Ctrl+C cancels every request and job; the .part files stay for the next run.
 #include <cerrno>
@@ -67,7 +67,6 @@ class GetRun {
     BatchSettings settings;
     settings.folder = options_.folder;
     settings.concurrency = options_.jobs;
-    settings.resolve_round = kMaxSiteConnections;
     settings.download = session_.download;
     BatchDownload batch(
         std::move(batch_items), settings,
@@ -131,7 +130,9 @@ class GetRun {
       }
       if (!io_.err_is_terminal) board_.event("saved: " + saved);
     } else if (state.cancelled) {
-      if (!state.name.empty()) board_.event("stopped: " + state.name + " (the .part file is kept)");
+      if (!state.name.empty()) {
+        board_.event("stopped: " + state.name + (state.part_kept ? " (the .part file is kept)" : ""));
+      }
     } else {
       failed_ = true;
       board_.event("failed: " + one_line(link) + ": " +

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_bounds.h"
 #include "download/download_job.h"
 #include "site/page_fetch.h"
 #include "http/connection_pool.h"
 
 namespace tolvaren::cli {
-
-// Resolutions that run at once, each with one connection to the site.
-inline constexpr int kMaxSiteConnections = 4;
 
 struct Session {
   std::string site;                          // HOST[:PORT], valid

@@ -74,6 +74,11 @@ std::string describe_download_error(const DownloadError& error) {
       return "这个文件正在由另一个下载写入。";
     case DownloadFailure::unexpected_reply:
       return "服务器的回复不符合要求，无法继续下载。";
+    case DownloadFailure::not_a_document:
+      if (error.detail.empty()) return "网站返回的是网页，不是文件。";
+      return "网站返回的是网页，不是文件：" + error.detail + "。";
+    case DownloadFailure::empty_body:
+      return "网站返回的内容是空的，不是文件。";
     case DownloadFailure::other:
       break;
   }

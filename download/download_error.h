@@ -21,6 +21,8 @@ enum class DownloadFailure {
   cannot_write_file,   // creating, writing or renaming the file failed
   file_busy,           // another download is writing the same file
   unexpected_reply,    // the server's reply makes no sense for this download
+  not_a_document,      // a web page came where a file was expected (its title in `detail`)
+  empty_body,          // the reply had no bytes at all
   other,
 };
 
@@ -28,7 +30,7 @@ struct DownloadError {
   DownloadFailure failure = DownloadFailure::none;
   long http_status = 0;  // for http_status
   int system_error = 0;  // errno, for cannot_write_file
-  std::string detail;    // libcurl's own words, for other
+  std::string detail;    // libcurl's own words, for other; the page's title, for not_a_document
 
   bool ok() const { return failure == DownloadFailure::none; }
 };

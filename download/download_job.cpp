@@ -3,17 +3,24 @@
 #include "download/download_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 
+#include "download/content_check.h"
 #include "download/content_disposition.h"
+#include "download/content_kind.h"
 #include "download/part_claim.h"
 #include "download/part_file.h"
 #include "download/part_record.h"
 #include "download/transfer_rate.h"
 #include "build_version.h"
+#include "http/curl_handles.h"
 #include "http/reply_info.h"
 #include "http/request_target.h"
+#include "http/transfer_loop.h"
 
 namespace tolvaren {
 
@@ -136,8 +143,40 @@ std::filesystem::path part_file_for(const std::filesystem::path& target) {
   return part;
 }
 
+struct DownloadJob::Impl {
+  struct Attempt;
+  struct Resume;
+
+  Impl(std::string address, DownloadSettings settings)
+      : address_(std::move(address)), settings_(settings) {}
+
+  ProbeResult probe();
+  DownloadResult download(const std::filesystem::path& target, bool replace_existing,
+                          int64_t expected_size, const ProgressCallback& on_progress);
+  void cancel();
+  bool cancelled() const { return cancelled_.load(); }
+
+  curl::Easy new_request();
+  CURLcode perform(CURL* easy);
+  // What a failed perform() means, from libcurl's code and what the reply was.
+  DownloadError transfer_error(CURL* easy, CURLcode code) const;
+  // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile.
+  bool pause_before_retry(int retry);
+  // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
+  DownloadError attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
+                                 const ProgressCallback& on_progress, bool& restart);
+
+  const std::string address_;
+  const DownloadSettings settings_;
+  curl::TransferLoop loop_;
+  int64_t reply_header_bytes_ = 0;  // of the running perform(), redirects included
+  std::atomic<bool> cancelled_{false};
+  std::mutex pause_mutex_;
+  std::condition_variable pause_wakeup_;
+};
+
 // What the requests of one download() know about the file the .part holds.
-struct DownloadJob::Resume {
+struct DownloadJob::Impl::Resume {
   std::string address;    // as recorded with the .part
   std::string validator;  // of the bytes in the .part; empty when the server gave none
   int64_t total = -1;     // the file's size as the first reply of this download gave it
@@ -145,8 +184,8 @@ struct DownloadJob::Resume {
 };
 
 // What one transfer of download() shares with its libcurl callbacks.
-struct DownloadJob::Attempt {
-  DownloadJob* job = nullptr;
+struct DownloadJob::Impl::Attempt {
+  Impl* job = nullptr;
   CURL* easy = nullptr;
   PartFile* file = nullptr;
   Resume* resume = nullptr;
@@ -246,9 +285,22 @@ struct DownloadJob::Attempt {
 };
 
 DownloadJob::DownloadJob(std::string address, DownloadSettings settings)
-    : address_(encode_request_target(address)), settings_(settings) {}
+    : impl_(std::make_unique<Impl>(encode_request_target(address), settings)) {}
 
-void DownloadJob::cancel() {
+DownloadJob::~DownloadJob() = default;
+
+ProbeResult DownloadJob::probe() { return impl_->probe(); }
+
+DownloadResult DownloadJob::download(const std::filesystem::path& target, bool replace_existing,
+                                     int64_t expected_size, const ProgressCallback& on_progress) {
+  return impl_->download(target, replace_existing, expected_size, on_progress);
+}
+
+void DownloadJob::cancel() { impl_->cancel(); }
+
+bool DownloadJob::cancelled() const { return impl_->cancelled(); }
+
+void DownloadJob::Impl::cancel() {
   {
     std::lock_guard<std::mutex> guard(pause_mutex_);
     cancelled_ = true;
@@ -257,7 +309,7 @@ void DownloadJob::cancel() {
   loop_.wake();
 }
 
-curl::Easy DownloadJob::new_request() {
+curl::Easy DownloadJob::Impl::new_request() {
   curl::Easy easy = curl::make_http_easy(kReceiveBufferBytes);
   if (!easy) return easy;
   CURL* e = easy.get();
@@ -270,7 +322,7 @@ curl::Easy DownloadJob::new_request() {
   return easy;
 }
 
-DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
+DownloadError DownloadJob::Impl::transfer_error(CURL* easy, CURLcode code) const {
   if (reply_header_bytes_ > kMaxReplyHeaderBytes) return failure(DownloadFailure::unexpected_reply);
   if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     // libcurl says this for an address of another scheme (also after a redirect) and for a reply
@@ -286,7 +338,7 @@ DownloadError DownloadJob::transfer_error(CURL* easy, CURLcode code) const {
   return error_from_curl(code);
 }
 
-CURLcode DownloadJob::perform(CURL* easy) {
+CURLcode DownloadJob::Impl::perform(CURL* easy) {
   reply_header_bytes_ = 0;
   // A stall: no byte for stall_seconds, checked from the connection on.
   const curl::StallPolicy policy{std::chrono::seconds(settings_.connect_timeout_seconds),
@@ -294,14 +346,14 @@ CURLcode DownloadJob::perform(CURL* easy) {
   return loop_.run(easy, policy, &cancelled_);
 }
 
-bool DownloadJob::pause_before_retry(int retry) {
+bool DownloadJob::Impl::pause_before_retry(int retry) {
   auto pause = settings_.first_retry_pause * (1 << std::min(retry - 1, 16));
   pause = std::min<std::chrono::milliseconds>(pause, kMaxRetryPause);
   std::unique_lock<std::mutex> lock(pause_mutex_);
   return !pause_wakeup_.wait_for(lock, pause, [this] { return cancelled_.load(); });
 }
 
-ProbeResult DownloadJob::probe() {
+ProbeResult DownloadJob::Impl::probe() {
   ProbeResult result;
   result.suggested_name = suggested_file_name({}, address_);
   for (int retry = 0;; ++retry) {
@@ -346,7 +398,7 @@ ProbeResult DownloadJob::probe() {
   }
 }
 
-DownloadError DownloadJob::attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
+DownloadError DownloadJob::Impl::attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
                                             const ProgressCallback& on_progress, bool& restart) {
   curl::Easy easy = new_request();
   if (!easy) return error_from_curl(CURLE_OUT_OF_MEMORY);
@@ -414,8 +466,8 @@ DownloadError DownloadJob::attempt_download(PartFile& file, Resume& resume, Tran
   return {};
 }
 
-DownloadResult DownloadJob::download(const std::filesystem::path& target, bool replace_existing,
-                                     int64_t expected_size, const ProgressCallback& on_progress) {
+DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, bool replace_existing,
+                                           int64_t expected_size, const ProgressCallback& on_progress) {
   DownloadResult result;
   if (cancelled_) {
     result.error = failure(DownloadFailure::cancelled);
@@ -461,13 +513,31 @@ DownloadResult DownloadJob::download(const std::filesystem::path& target, bool r
     }
   }
   result.bytes = file.size();
+  std::filesystem::path final_target = part->target;
+  bool replace = part->replace_existing;
   if (error.ok()) {
-    error = file.finish(part->target, part->replace_existing, result.saved_as);
+    // The body decides what it is saved as, before it takes a name.
+    const ContentVerdict verdict = check_content(file.head(kSniffBytes), final_target.filename().string());
+    error = verdict.error;
+    if (error.ok() && verdict.name != final_target.filename().string()) {
+      final_target = final_target.parent_path() / verdict.name;
+      replace = false;  // the user agreed to replace the name they chose, no other
+    }
+    if (!error.ok()) {
+      // Nothing is saved under the document's name, and no .part stays to be resumed.
+      file.discard();
+      result.error = error;
+      return result;
+    }
+  }
+  if (error.ok()) {
+    error = file.finish(final_target, replace, result.saved_as);
   } else if (result.bytes == 0) {
     // Nothing to resume: leave no empty .part behind.
     file.discard();
   } else {
-    result.resumable = !resume.validator.empty() && file.still_in_place();
+    result.part_kept = file.still_in_place();
+    result.resumable = result.part_kept && !resume.validator.empty();
   }
   result.error = error;
   return result;

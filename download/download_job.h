@@ -6,24 +6,17 @@
 // cancel() may be called from any thread and stops a running step at once. No Qt.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "download/download_error.h"
-#include "http/curl_handles.h"
-#include "http/transfer_loop.h"
 
 namespace tolvaren {
-
-class PartFile;
-class TransferRate;
 
 struct DownloadSettings {
   int max_retries = 4;  // further attempts after a transient failure that made no progress
@@ -51,8 +44,10 @@ struct DownloadResult {
   DownloadError error;
   std::filesystem::path saved_as;  // on success: the final file
   int64_t bytes = 0;               // bytes in the file (or in the .part on failure)
-  // On failure: the .part with `bytes` is still in its place and has a validator, so that a later
-  // download of the same address resumes it (without one it starts from zero).
+  // On failure: a .part with `bytes` (> 0) is still in its place.
+  bool part_kept = false;
+  // On failure: the kept .part has a validator too, so that a later download of the same
+  // address resumes it (without one it starts from zero).
   bool resumable = false;
 };
 
@@ -67,6 +62,7 @@ class DownloadJob {
   explicit DownloadJob(std::string address, DownloadSettings settings = {});
   DownloadJob(const DownloadJob&) = delete;
   DownloadJob& operator=(const DownloadJob&) = delete;
+  ~DownloadJob();
 
   // Reads the headers of a GET reply and drops the body: the suggested name (Content-Disposition,
   // else the last path segment of the final address) and the size. Retries like download().
@@ -78,37 +74,26 @@ class DownloadJob {
   // it. The .part is resumed only when its record names this address and the server confirms
   // the validator recorded with it (If-Range); a .part that is a link, has other names or is
   // not this address's is left alone and the download takes the free "name (n)" instead.
-  // `expected_size` (from probe) lets a 416 reply confirm a .part that is already complete.
-  // On failure or cancel a non-empty .part is kept for the next attempt. `on_progress` runs on this
-  // thread at most once per progress_interval, and once more at the end.
+  // A target named like a .part or its record ("x.part", "x.part.meta") is never used (see
+  // claim_part_file). `expected_size` (from probe) lets a 416 reply confirm a .part that is
+  // already complete. Before the complete .part takes its name, its first bytes are checked
+  // (check_content): a web page or an empty body fails (not_a_document, empty_body) and leaves
+  // neither file nor .part; a body of another kind than the name says is saved under the
+  // extension of its kind, at a free name. On other failures or a cancel a non-empty .part is
+  // kept for the next attempt. `on_progress` runs on this thread at most once per
+  // progress_interval, and once more at the end.
   DownloadResult download(const std::filesystem::path& target, bool replace_existing,
                           int64_t expected_size, const ProgressCallback& on_progress);
 
   // Stops probe() or download() as soon as possible and makes later calls return at once with
   // DownloadFailure::cancelled. Thread-safe.
   void cancel();
-  bool cancelled() const { return cancelled_.load(); }
+  bool cancelled() const;
 
  private:
-  struct Attempt;
-  struct Resume;
-  curl::Easy new_request();
-  CURLcode perform(CURL* easy);
-  // What a failed perform() means, from libcurl's code and what the reply was.
-  DownloadError transfer_error(CURL* easy, CURLcode code) const;
-  // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile.
-  bool pause_before_retry(int retry);
-  // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
-  DownloadError attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
-                                 const ProgressCallback& on_progress, bool& restart);
-
-  std::string address_;
-  DownloadSettings settings_;
-  curl::TransferLoop loop_;
-  int64_t reply_header_bytes_ = 0;  // of the running perform(), redirects included
-  std::atomic<bool> cancelled_{false};
-  std::mutex pause_mutex_;
-  std::condition_variable pause_wakeup_;
+  // The requests, the transfer loop and the retry pauses: libcurl stays inside download/.
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tolvaren

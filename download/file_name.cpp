@@ -3,14 +3,19 @@
 
 #include <array>
 
+#include "text/ascii_case.h"
 #include "text/charset.h"
 
 namespace tolvaren {
 
 namespace {
 
+// The longest file name Linux file systems take, in bytes.
+constexpr size_t kMaxFileNameBytes = 255;
+// The suffix of the record beside a .part, the longest name a download writes for a file.
+constexpr std::string_view kRecordSuffix = ".part.meta";
 // Room left in a 255-byte file name for " (9999)" and ".part.meta" (the record beside a .part).
-constexpr size_t kMaxNameBytes = 255 - 7 - 10;
+constexpr size_t kMaxNameBytes = kMaxFileNameBytes - 7 - kRecordSuffix.size();
 constexpr size_t kMaxExtensionBytes = 16;
 
 int hex_value(char c) {
@@ -175,6 +180,7 @@ std::string sanitize_file_name(std::string_view name) {
     // The cut may end the name in a space or a dot again.
     while (!clean.empty() && is_trimmed(clean.back())) clean.pop_back();
   }
+  clean = without_part_suffix(clean);
   return clean.empty() ? std::string(kFallbackFileName) : clean;
 }
 
@@ -189,11 +195,36 @@ std::pair<std::string, std::string> split_extension(std::string_view name) {
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
+bool is_part_file_name(std::string_view name) {
+  return ends_with_ignoring_case(name, ".part") || ends_with_ignoring_case(name, kRecordSuffix);
+}
+
+std::string without_part_suffix(std::string_view name) {
+  std::string out(name);
+  // The last dot of ".part" and of ".part.meta" alike stands five bytes from the end.
+  if (is_part_file_name(name)) out[out.size() - 5] = '_';
+  return out;
+}
+
+std::string numbered_file_name(std::string_view name, int n) {
+  auto [stem, extension] = split_extension(name);
+  const std::string number = " (" + std::to_string(n) + ")";
+  // An extension that leaves no room for a character of the stem was never cut to size: drop it.
+  constexpr size_t kLongestCharacter = 4;
+  if (number.size() + extension.size() + kRecordSuffix.size() + kLongestCharacter > kMaxFileNameBytes) {
+    extension.clear();
+  }
+  const size_t room = kMaxFileNameBytes - number.size() - extension.size() - kRecordSuffix.size();
+  std::string cut = cut_utf8(stem, room);
+  // A stem that is not UTF-8 from its start cuts to nothing: cut its bytes then.
+  if (cut.empty() && !stem.empty()) cut = stem.substr(0, std::min(stem.size(), room));
+  return cut + number + extension;
+}
+
 std::string free_file_name(std::string_view name, const std::function<bool(const std::string&)>& taken) {
   if (!taken(std::string(name))) return std::string(name);
-  const auto [stem, extension] = split_extension(name);
   for (int n = 1; n <= 9999; ++n) {
-    std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+    std::string candidate = numbered_file_name(name, n);
     if (!taken(candidate)) return candidate;
   }
   return std::string(name);

@@ -27,17 +27,30 @@ std::string file_name_from_address(std::string_view address);
 
 // A name safe to create in a folder: path separators and the characters other systems forbid
 // (: * ? " < > |) become "_"; control, direction-override, zero-width and private-use
-// characters go; leading dots, spaces and "~" and trailing dots and spaces go; and a long name is
-// cut (extension kept) to leave room for " (n)" and ".part.meta".
+// characters go; leading dots, spaces and "~" and trailing dots and spaces go; a name that ends
+// in ".part" or ".part.meta" gets that last dot made "_" (see is_part_file_name); and a long
+// name is cut (extension kept) to leave room for " (n)" and ".part.meta".
 // Gives kFallbackFileName when nothing is left. Requires UTF-8; invalid bytes become "_".
 std::string sanitize_file_name(std::string_view name);
+
+// True when `name` ends in ".part" or ".part.meta" (ASCII case-blind, for the file systems that
+// are): the names of a download in flight and its record, which no finished file may take.
+bool is_part_file_name(std::string_view name);
+
+// `name` with a final ".part" or ".part.meta" made "_part" or "_meta", else `name` itself.
+std::string without_part_suffix(std::string_view name);
 
 // `name` split before its extension: "a.pdf" -> {"a", ".pdf"}, "a.tar.gz" -> {"a", ".tar.gz"},
 // "README" -> {"README", ""}. A leading dot does not start an extension.
 std::pair<std::string, std::string> split_extension(std::string_view name);
 
-// `name` itself when `taken` says it is free, else the first free "stem (n).ext" for n = 1, 2, ...
-// (up to 9999, then `name` again). `taken` is asked with a bare file name.
+// "stem (n).ext" for `name` = "stem.ext", with the stem cut (at a character boundary) so that
+// the result and its ".part.meta" fit in a 255-byte file name, however many numbers the name
+// carries already. Requires n >= 1.
+std::string numbered_file_name(std::string_view name, int n);
+
+// `name` itself when `taken` says it is free, else the first free numbered_file_name(name, n)
+// for n = 1, 2, ... (up to 9999, then `name` again). `taken` is asked with a bare file name.
 std::string free_file_name(std::string_view name, const std::function<bool(const std::string&)>& taken);
 
 // free_file_name in `folder`: a name is taken when anything (also a dangling link) has that name.

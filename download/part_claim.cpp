@@ -29,8 +29,8 @@ bool is_free(const std::filesystem::path& path) {
 
 enum class Outcome { ours, not_ours, failed };
 
-// Opens the .part of `target` for `address`: a new one (recorded now), one recorded for
-// `address` (its validator goes to `validator`), or an empty one without a record.
+// Opens the .part of `target` for `address`: a new one (recorded now, when nothing has its
+// record's name yet) or one recorded for `address` (its validator goes to `validator`).
 Outcome open_part(const std::filesystem::path& target, const std::string& address, std::optional<PartFile>& file,
                   std::string& validator, DownloadError& error) {
   const std::filesystem::path part = part_file_for(target);
@@ -54,11 +54,14 @@ Outcome open_part(const std::filesystem::path& target, const std::string& addres
   if (record) {
     if (record->address != address) return Outcome::not_ours;
     validator = record->validator;
-  } else if (!opening.created && opening.file->size() > 0) {
-    // Bytes of unknown origin (a planted file, or one from before records were kept).
+  } else if (!opening.created) {
+    // A .part nobody recorded is not one this program made for a download (a planted file,
+    // the user's own, or one from before records were kept): never written, renamed or removed.
     return Outcome::not_ours;
   } else if (const int failed = write_part_record(part, PartRecord{address, {}}); failed != 0) {
-    if (opening.created) opening.file->discard();
+    opening.file->discard();
+    // Something that is no record of ours has the record's name: leave it and go around.
+    if (failed == EEXIST) return Outcome::not_ours;
     error = write_failure(failed);
     return Outcome::failed;
   }
@@ -71,12 +74,15 @@ Outcome open_part(const std::filesystem::path& target, const std::string& addres
 std::optional<ClaimedPart> claim_part_file(const std::filesystem::path& target, bool replace_existing,
                                            const std::string& address, DownloadError& error) {
   const std::filesystem::path folder = target.parent_path();
-  const auto [stem, extension] = split_extension(target.filename().string());
+  // A finished file never takes the name of a .part or a record: that one may be in flight.
+  const std::string name = target.filename().string();
+  const bool renamed = is_part_file_name(name);
+  const std::filesystem::path first = renamed ? folder / without_part_suffix(name) : target;
+  replace_existing = replace_existing && !renamed;
   for (int n = 0; n <= kMaxOtherNames; ++n) {
-    const std::filesystem::path candidate =
-        n == 0 ? target : folder / (stem + " (" + std::to_string(n) + ")" + extension);
+    const std::filesystem::path candidate = n == 0 ? first : folder / numbered_file_name(first.filename().string(), n);
     // Another name must be free as a whole: the user agreed to replace only the target.
-    if (n > 0 && !is_free(candidate)) continue;
+    if ((n > 0 || renamed) && !is_free(candidate)) continue;
     std::optional<PartFile> file;
     std::string validator;
     switch (open_part(candidate, address, file, validator, error)) {

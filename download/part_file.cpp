@@ -25,7 +25,8 @@ DownloadError write_failure(int error_number) {
   return error;
 }
 
-// rename(2) that fails with EEXIST instead of replacing `to`.
+}  // namespace
+
 int rename_keeping_existing(const char* from, const char* to) {
   if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
@@ -34,8 +35,6 @@ int rename_keeping_existing(const char* from, const char* to) {
   unlink(from);
   return 0;
 }
-
-}  // namespace
 
 PartFileOpening PartFile::open(const std::filesystem::path& path) {
   PartFileOpening opening;
@@ -84,6 +83,19 @@ DownloadError PartFile::append(const char* data, size_t size) {
     size_ += written;
   }
   return {};
+}
+
+std::string PartFile::head(size_t limit) const {
+  std::string bytes(limit, '\0');
+  size_t got = 0;
+  while (got < limit) {
+    const ssize_t read = ::pread(fd_, bytes.data() + got, limit - got, static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    got += static_cast<size_t>(read);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 DownloadError PartFile::truncate() {

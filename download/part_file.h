@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "download/download_error.h"
 
@@ -28,6 +29,8 @@ class PartFile {
   int64_t size() const { return size_; }
   // Appends all of `data`; cannot_write_file (with errno) when the disk refuses.
   DownloadError append(const char* data, size_t size);
+  // Up to `limit` bytes from the file's start (fewer when it is shorter or cannot be read).
+  std::string head(size_t limit) const;
   // Empties the file, for a download that starts again.
   DownloadError truncate();
   // True while the open file still has its name (its folder was not removed, nothing replaced it).
@@ -47,6 +50,9 @@ class PartFile {
   int fd_ = -1;
   int64_t size_ = 0;
 };
+
+// rename(2) that fails with EEXIST (-1, errno set) instead of replacing `to`; 0 when done.
+int rename_keeping_existing(const char* from, const char* to);
 
 // What PartFile::open found at a path.
 struct PartFileOpening {

@@ -6,8 +6,9 @@
 
 #include <cerrno>
 
-#include "files/atomic_replace.h"
+#include "download/part_file.h"
 #include "files/plain_file.h"
+#include "files/write_all.h"
 
 namespace tolvaren {
 
@@ -81,10 +82,28 @@ std::optional<PartRecord> read_part_record(const std::filesystem::path& part) {
 
 int write_part_record(const std::filesystem::path& part, const PartRecord& record) {
   if (has_control_character(record.address) || has_control_character(record.validator)) return EINVAL;
-  return replace_file_atomically(part_record_path(part), format_part_record(record));
+  // mkostemp creates with O_EXCL, so the new file is never an existing one or a link's target.
+  std::string temporary = (part.parent_path() / ".tolvaren-record-XXXXXX").string();
+  const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd) return errno;
+  int error = 0;
+  if (!write_all(fd.get(), format_part_record(record)) || ::fsync(fd.get()) != 0) error = errno;
+  const std::filesystem::path destination = part_record_path(part);
+  if (error == 0 && rename_keeping_existing(temporary.c_str(), destination.c_str()) != 0) {
+    error = errno;
+    // Only a record replaces a record; anything else at its name (a link, the user's file) stays.
+    if (error == EEXIST && read_part_record(part) &&
+        std::rename(temporary.c_str(), destination.c_str()) == 0) {
+      error = 0;
+    }
+  }
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
 }
 
-void remove_part_record(const std::filesystem::path& part) { ::unlink(part_record_path(part).c_str()); }
+void remove_part_record(const std::filesystem::path& part) {
+  if (read_part_record(part)) ::unlink(part_record_path(part).c_str());
+}
 
 std::string reply_validator(std::string_view etag, std::string_view last_modified) {
   if (!etag.empty() && !etag.starts_with("W/") && !has_control_character(etag)) return std::string(etag);

@@ -6,7 +6,8 @@
 // .part: user attributes are missing on some file systems a Downloads folder may live on (FAT
 // and exFAT drives, some network mounts, tmpfs before Linux 6.6). It is read only when it is a
 // regular file with one link and never followed through a symlink, and written whole through a
-// new file in the same folder that is renamed over it. No Qt.
+// new file in the same folder that is renamed to its name. Nothing but a record is ever replaced
+// or removed at a record's name. No Qt.
 #pragma once
 
 #include <filesystem>
@@ -34,11 +35,12 @@ std::optional<PartRecord> parse_part_record(std::string_view text);
 // The record of `part`; nullopt when there is none or it is not a plain file of its own.
 std::optional<PartRecord> read_part_record(const std::filesystem::path& part);
 
-// Replaces the record of `part` at once (a reader sees the old or the new one, never a mix).
-// 0, or the errno of the failed step.
+// Writes the record of `part` at once (a reader sees the old or the new one, never a mix). A
+// record already there is replaced; anything else at the record's name (a link, another file)
+// is left as it is and the answer is EEXIST. 0, or the errno of the failed step.
 int write_part_record(const std::filesystem::path& part, const PartRecord& record);
 
-// Removes the record of `part`, if any.
+// Removes the record of `part`, if there is one (a plain file that reads as a record).
 void remove_part_record(const std::filesystem::path& part);
 
 // The validator of a reply for If-Range: a strong ETag, else Last-Modified, else empty (a weak

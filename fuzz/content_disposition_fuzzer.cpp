@@ -1,7 +1,8 @@
 // The Content-Disposition parser and the offered file name on arbitrary header values and
 // addresses: the parsed name is UTF-8, and the offered name is always safe to create in a folder.
 // Any UTF-8 name written into a header (percent-encoded "filename*", quoted "filename" with
-// backslash escapes) must come back unchanged; sanitising a sanitised name changes nothing.
+// backslash escapes) must come back unchanged; sanitising a sanitised name changes nothing, and
+// numbering it leaves room for its .part record.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -47,6 +48,8 @@ void check_safe(const std::string& name) {
   FUZZ_CHECK(is_valid_utf8(name));
   FUZZ_CHECK(name != "." && name != "..");
   FUZZ_CHECK(name.front() != '.' && name.front() != ' ' && name.front() != '~');
+  // Never the name of a download in flight or of its record.
+  FUZZ_CHECK(!is_part_file_name(name));
   // Direction overrides and isolates, zero-width characters, the byte-order mark, private use.
   for (const std::string_view hidden : {"\u202E", "\u202A", "\u2066", "\u200B", "\u200F", "\uFEFF", "\uE000"}) {
     FUZZ_CHECK(name.find(hidden) == std::string::npos);
@@ -66,6 +69,10 @@ void check_round_trip(const std::string& name) {
   const std::string clean = sanitize_file_name(name);
   check_safe(clean);
   FUZZ_CHECK(sanitize_file_name(clean) == clean);
+  // Numbered however often, a name and its record fit in a file name.
+  const std::string numbered = numbered_file_name(numbered_file_name(clean, 1), 9999);
+  FUZZ_CHECK(numbered.size() + std::string_view(".part.meta").size() <= 255);
+  FUZZ_CHECK(is_valid_utf8(numbered));
   if (clean != kFallbackFileName) FUZZ_CHECK(suggested_file_name(extended, "http://h/x.bin") == clean);
 }
 

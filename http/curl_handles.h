@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <vector>
 
 namespace tolvaren {
 class ConnectionPool;
@@ -34,11 +35,30 @@ inline Easy make_easy() {
 // `receive_buffer_bytes`. Null when libcurl could not make one.
 Easy make_http_easy(long receive_buffer_bytes);
 
-// The pool's side that only http/ sees.
-struct PoolAccess {
-  // Makes `easy` take its connections and host names from `pool` and leave them there after
-  // its transfer. Nothing for a null or unusable pool. Before the transfer starts.
-  static void join(const ConnectionPool* pool, CURL* easy);
+// The pool's side that only http/ sees: one of its connection caches, held by one request
+// (and so one thread) at a time.
+class PoolLease {
+ public:
+  // Makes `easy` take its connections and host names from a cache of `pool` that no other
+  // request holds, and leave them there after its transfer. Nothing for a null or unusable
+  // pool. Before the transfer starts; `easy` must not be in a multi handle when this ends.
+  PoolLease(const ConnectionPool* pool, CURL* easy);
+  // Detaches `easy` and gives the cache back.
+  ~PoolLease();
+  PoolLease(const PoolLease&) = delete;
+  PoolLease& operator=(const PoolLease&) = delete;
+
+  // The socket of the connection that the transfer left in the cache (TransferLoop's
+  // kept_socket()); the next request that takes the cache first makes sure that no byte arrived
+  // on it meanwhile. CURL_SOCKET_BAD: none.
+  void kept(curl_socket_t socket);
+
+ private:
+  const ConnectionPool* pool_ = nullptr;
+  CURL* easy_ = nullptr;
+  CURLSH* share_ = nullptr;
+  std::vector<curl_socket_t> remembered_;  // the cache's kept connections, handed on
+  curl_socket_t kept_ = CURL_SOCKET_BAD;
 };
 
 inline Multi make_multi() {

@@ -86,6 +86,7 @@ class StallWatch {
 }  // namespace
 
 CURLcode TransferLoop::run(CURL* easy, const StallPolicy& policy, const std::atomic<bool>* cancel) {
+  kept_socket_ = CURL_SOCKET_BAD;
   if (!multi_) return CURLE_OUT_OF_MEMORY;
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::max<int64_t>(1, policy.connect_timeout.count())));
@@ -98,7 +99,12 @@ CURLcode TransferLoop::run(CURL* easy, const StallPolicy& policy, const std::ato
     if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        // Only while the handle is still in the multi handle does libcurl find the connection
+        // it kept.
+        if (message->data.result == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &kept_socket_);
+        return message->data.result;
+      }
     }
     if (running == 0) return CURLE_FAILED_INIT;  // ended without saying how
     if (cancel != nullptr && cancel->load()) return CURLE_ABORTED_BY_CALLBACK;

@@ -37,8 +37,13 @@ class TransferLoop {
   // Ends the wait of a running run() at once, so that it looks at its cancel flag. Any thread.
   void wake();
 
+  // The socket of the connection that the last run() left in libcurl's cache after a complete
+  // transfer; CURL_SOCKET_BAD when it left none.
+  curl_socket_t kept_socket() const { return kept_socket_; }
+
  private:
   Multi multi_;
+  curl_socket_t kept_socket_ = CURL_SOCKET_BAD;
 };
 
 }  // namespace tolvaren::curl

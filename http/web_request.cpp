@@ -3,7 +3,8 @@
 // per hop, so that every hop gets the same header text, its own proxy choice (plain http only)
 // and a scheme check. The transfer loop drives each hop on a multi handle of its own, with the
 // caller's cancel flag and time-outs as stall policy. Without a pool no connection outlives its
-// hop; with one, each hop's easy handle takes and leaves connections in the pool's cache.
+// hop; with one, each hop's easy handle takes and leaves connections in a cache it leases from
+// the pool for the hop.
 #include "http/web_request.h"
 
 #include <algorithm>
@@ -203,7 +204,7 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   const bool through_proxy = options.proxy.has_value() && !is_https(hop.url);
   const std::string proxy = through_proxy ? options.proxy->bytes() : std::string();
 
-  curl::PoolAccess::join(options.pool, easy);
+  curl::PoolLease lease(options.pool, easy);
   curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
   curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -229,6 +230,7 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   const curl::StallPolicy policy{options.connect_timeout, options.stall_timeout,
                                  options.stall_min_bytes};
   const CURLcode result = loop.run(easy, policy, options.cancel);
+  lease.kept(loop.kept_socket());
   reply.cancelled = result == CURLE_ABORTED_BY_CALLBACK;
   reply.status = curl::response_status(easy);
   if (result != CURLE_OK) return;

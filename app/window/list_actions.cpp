@@ -48,10 +48,10 @@ int concurrency_setting(const SettingsFile& settings) {
   const std::optional<std::string> value = settings.get(kConcurrencySetting);
   int jobs = 0;
   if (value && std::from_chars(value->data(), value->data() + value->size(), jobs).ec == std::errc() &&
-      jobs >= 1 && jobs <= kMaxConcurrency) {
+      jobs >= 1 && jobs <= kMaxDownloadsAtOnce) {
     return jobs;
   }
-  return BatchSettings{}.concurrency;
+  return kDefaultDownloadsAtOnce;
 }
 
 }  // namespace
@@ -63,25 +63,6 @@ ResolveFunction window_resolver(MainView& view) {
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
     return ItemResolution{gbk_to_utf8(r.address.view()), ""};
   };
-}
-
-BatchSettings window_batch_settings(MainView& view) {
-  BatchSettings settings;
-  // A round of resolutions holds g_lock like a resolve worker: a search started meanwhile waits
-  // for the round, not for the batch.
-  auto held = std::make_shared<LockHandle>();
-  settings.round_begins = [&view, held](const std::atomic<bool>& stopping) {
-    *held = g_lock.load();
-    // The window stops a batch on the GUI thread; a round must not keep it waiting while a
-    // worker holds the lock (for instance behind a message box that needs the GUI thread).
-    const StopFlagScope scope(stopping);
-    view.enter_lock(*held);
-  };
-  settings.round_ends = [&view, held] {
-    view.leave_lock(*held);
-    held->reset();
-  };
-  return settings;
 }
 
 std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& rows) {
@@ -106,7 +87,7 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
   const int concurrency = concurrency_setting(settings);
   settings.set({{kFolderSetting, folder.toStdString()}});
 
-  BatchSettings batch = window_batch_settings(view);
+  BatchSettings batch;
   batch.folder = folder.toStdString();
   batch.concurrency = concurrency;
   std::vector<int> widths;

@@ -22,12 +22,11 @@ class ResultList;
 inline constexpr const char* kFolderSetting = "download_folder";
 inline constexpr const char* kColumnsSetting = "download_list_columns";
 inline constexpr const char* kConcurrencySetting = "download_concurrency";
-inline constexpr int kMaxConcurrency = 8;
 
 // The resolution of a row's link as a double-click does it (the window's detail-page rule on
-// the view's site host), for the batch; with round hooks that hold g_lock for each round.
+// the view's site host), for the batch. It takes no g_lock: the batch bounds its own requests
+// to the site (kMaxSiteConnections), and a search never waits for it.
 ResolveFunction window_resolver(MainView& view);
-BatchSettings window_batch_settings(MainView& view);
 
 // The batch items of `rows` of the list: each row's title and link (column-1 text).
 std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& rows);

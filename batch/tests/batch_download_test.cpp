@@ -78,16 +78,14 @@ class BatchDownloadTest : public ::testing::Test {
   Recorder recorder_;
 };
 
-TEST_F(BatchDownloadTest, SavesEveryHitUnderItsTitleWithRoundsOfLimitedResolutions) {
+TEST_F(BatchDownloadTest, SavesEveryHitUnderItsTitleWithLimitedResolutionsAtOnce) {
   const std::vector<demo::Standard>& all = demo::catalogue();
   ASSERT_GE(all.size(), 6u);
   std::vector<BatchItem> items;
   for (size_t i = 0; i < 6; ++i) items.push_back(hit(all[i]));
-  std::atomic<int> running{0}, most{0}, rounds_begun{0}, rounds_ended{0};
+  std::atomic<int> running{0}, most{0};
   BatchSettings s = settings();
   s.resolve_round = 4;
-  s.round_begins = [&](const std::atomic<bool>&) { ++rounds_begun; };
-  s.round_ends = [&] { ++rounds_ended; };
   const ResolveFunction resolve = site_resolver();
   BatchDownload batch(
       items, s,
@@ -113,8 +111,6 @@ TEST_F(BatchDownloadTest, SavesEveryHitUnderItsTitleWithRoundsOfLimitedResolutio
     EXPECT_EQ(phases.back(), ItemPhase::saved);
   }
   EXPECT_LE(most.load(), 4);
-  EXPECT_EQ(rounds_begun.load(), rounds_ended.load());
-  EXPECT_GE(rounds_begun.load(), 2);  // six hits never fit one round of four
 }
 
 TEST_F(BatchDownloadTest, SameTitlesGetTheirOwnFilesAndAnExistingFileIsKept) {
@@ -238,6 +234,22 @@ TEST_F(BatchDownloadTest, CancelStopsResolvingAndWaitingItemsAndRetryTakesThemAg
   hold = true;
   batch->retry(0);
   batch.reset();  // returns although item 0 is being resolved
+}
+
+// A long list whose links all fail at once: each item waits in a queue and is counted when it
+// ends, so the work grows with the list, not with its square.
+TEST_F(BatchDownloadTest, AHundredThousandFailingItemsAllEnd) {
+  constexpr size_t kItems = 100000;
+  std::atomic<size_t> failed{0};
+  BatchDownload batch(std::vector<BatchItem>(kItems, BatchItem{"t", "x"}), settings(),
+                      [](const BatchItem&, const std::atomic<bool>&) { return ItemResolution{"", "no page"}; },
+                      [&](size_t, const ItemState& state) {
+                        if (state.phase == ItemPhase::failed) ++failed;
+                      });
+  batch.start();
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::minutes(10)));
+  EXPECT_EQ(failed.load(), kItems);
+  EXPECT_EQ(batch.state(kItems - 1).reason, "no page");
 }
 
 }  // namespace

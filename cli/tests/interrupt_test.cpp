@@ -2,10 +2,13 @@
 // interrupt falls in the middle of the transfer.
 #include <httplib.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "cli/tests/cli_fixture.h"
+#include "tests/support/raw_http_server.h"
 
 namespace tolvaren::cli::testing {
 namespace {
@@ -83,6 +86,7 @@ TEST_F(CliTest, AnInterruptedGetKeepsItsPartAndTheNextRunResumesItByteIdentical)
   interrupter.join();
   EXPECT_EQ(first.code, kExitInterrupted) << first.err;
   EXPECT_EQ(first.out, "");
+  EXPECT_NE(first.err.find("stopped: 1.bin (the .part file is kept)\n"), std::string::npos) << first.err;
   ASSERT_TRUE(std::filesystem::exists(part));
   const auto kept = std::filesystem::file_size(part);
   EXPECT_GT(kept, 0u);
@@ -99,6 +103,41 @@ TEST_F(CliTest, AnInterruptedGetKeepsItsPartAndTheNextRunResumesItByteIdentical)
   bool resumed = false;
   for (const std::string& range : slow.ranges()) resumed = resumed || range.starts_with("bytes=");
   EXPECT_TRUE(resumed);
+}
+
+// Ctrl+C while the file's server has not sent a byte: no .part stays, and none is said to.
+TEST_F(CliTest, AnInterruptBeforeTheFirstByteKeepsNoPartAndSaysNone) {
+  using tolvaren::testing::RawHttpServer;
+  using tolvaren::testing::RawRequest;
+  std::atomic<int> file_requests{0};
+  std::unique_ptr<RawHttpServer> site;
+  site = std::make_unique<RawHttpServer>(
+      [&](const RawRequest& request, int fd) {
+        std::string body;
+        if (request.target == "/std/1.html") {
+          body = "<a onclick=\"window.open('down.aspx?id=1')\">x</a>";
+        } else if (request.target == "/down.aspx?id=1") {
+          body = "<a href=\"http://" + site->host() + "/files/1.bin\" style=\"color:red\">x</a>";
+        } else if (file_requests++ == 0) {
+          body = "the probe's first bytes";  // the probe reads the headers only
+        } else {
+          return site->hold(fd);  // the download itself gets nothing
+        }
+        RawHttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                        "\r\nConnection: close\r\n\r\n" + body);
+      },
+      tolvaren::testing::Serving::concurrently);
+  std::thread interrupter([&] {
+    for (int i = 0; i < 2000 && file_requests < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    interrupted_.store(true);
+  });
+  const CliResult r = run({"--site", site->host(), "get", "-o", folder_.string(), site->host() + "/std/1.html"});
+  interrupter.join();
+  EXPECT_EQ(r.code, kExitInterrupted) << r.err;
+  EXPECT_NE(r.err.find("stopped: 1.bin\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("kept"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
 TEST_F(CliTest, AnInterruptBeforeTheStartEndsWith130AndNoFile) {

@@ -272,11 +272,87 @@ TEST(Download, ReportsErrorStatusAndEmptyFiles) {
   EXPECT_EQ(server.request_count(), 4);  // 503 is worth retrying
   EXPECT_FALSE(std::filesystem::exists(folder / "b.part"));
 
+  // An empty body is no file: nothing is saved, and the .part it emptied goes with its record.
   write_file(folder / "e.part", "stale");
   ASSERT_EQ(write_part_record(folder / "e.part", {server.url("/empty"), "\"v1\""}), 0);
   const DownloadResult empty = DownloadJob(server.url("/empty"), quick_settings()).download(folder / "e", false, 0, nullptr);
-  ASSERT_TRUE(empty.error.ok()) << describe_download_error(empty.error);
-  EXPECT_EQ(read_file(folder / "e"), "");
+  EXPECT_EQ(empty.error.failure, DownloadFailure::empty_body);
+  EXPECT_FALSE(empty.part_kept);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// The body's first bytes decide: a web page where a document was expected is a failure that
+// keeps the page's title and saves nothing; a ZIP served as ".pdf" is saved as ".zip".
+TEST(Download, TheBodyIsCheckedBeforeItTakesItsName) {
+  const std::string page = "<!DOCTYPE html>\n<html><head><title>请先登录</title></head><body>" +
+                           std::string(10000, 'x') + "</body></html>";
+  const std::string zip = "PK\x03\x04" + kContent;
+  RawHttpServer server([&](const RawRequest& request, int fd) {
+    const std::string& body = request.target == "/page.pdf" ? page : zip;
+    RawHttpServer::send_all(fd, head("200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
+  });
+  TempFolder folder;
+  const DownloadResult refused =
+      DownloadJob(server.url("/page.pdf"), quick_settings()).download(folder / "GB 1.pdf", false, -1, nullptr);
+  EXPECT_EQ(refused.error.failure, DownloadFailure::not_a_document);
+  EXPECT_EQ(refused.error.detail, "请先登录");
+  EXPECT_EQ(describe_download_error(refused.error), "网站返回的是网页，不是文件：请先登录。");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no file, no .part, no record";
+
+  write_file(folder / "GB 2.zip", "mine");
+  const DownloadResult renamed =
+      DownloadJob(server.url("/zip.pdf"), quick_settings()).download(folder / "GB 2.pdf", false, -1, nullptr);
+  ASSERT_TRUE(renamed.error.ok()) << describe_download_error(renamed.error);
+  EXPECT_EQ(renamed.saved_as, folder / "GB 2 (1).zip");
+  EXPECT_TRUE(read_file(folder / "GB 2 (1).zip") == zip);
+  EXPECT_EQ(read_file(folder / "GB 2.zip"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(folder / "GB 2.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "GB 2.pdf.part"));
+}
+
+// A name cut to the longest a download takes, numbered twice (by the batch, then beside a .part
+// that is not this download's), still leaves room for its ".part.meta".
+TEST(Download, ANumberedLongNameStillHasRoomForItsRecord) {
+  RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
+  TempFolder folder;
+  const std::string numbered = std::string(234, 'a') + " (1).pdf";  // 238 bytes, numbered once
+  write_file(folder / (numbered + ".part"), "somebody else's bytes");
+  const DownloadResult result =
+      DownloadJob(server.url("/a.pdf"), quick_settings()).download(folder / numbered, false, -1, nullptr);
+  ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
+  EXPECT_LE(result.saved_as.filename().string().size() + 10, 255u);
+  EXPECT_TRUE(result.saved_as.filename().string().ends_with(" (1).pdf"));
+  EXPECT_TRUE(read_file(result.saved_as) == kContent);
+  EXPECT_EQ(read_file(folder / (numbered + ".part")), "somebody else's bytes");
+}
+
+// A finished file never takes the name of a .part or of a record, and nothing at those names
+// that this download did not make is written, renamed or removed.
+TEST(Download, NamesOfPartsAndRecordsAreNeverAFinishedFilesOrReplaced) {
+  RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
+  TempFolder folder;
+  const DownloadResult meta =
+      DownloadJob(server.url("/m"), quick_settings()).download(folder / "Doc.pdf.part.meta", false, -1, nullptr);
+  ASSERT_TRUE(meta.error.ok()) << describe_download_error(meta.error);
+  EXPECT_EQ(meta.saved_as, folder / "Doc.pdf.part_meta");
+  const DownloadResult part =
+      DownloadJob(server.url("/p"), quick_settings()).download(folder / "Doc.pdf.PART", true, -1, nullptr);
+  ASSERT_TRUE(part.error.ok()) << describe_download_error(part.error);
+  EXPECT_EQ(part.saved_as, folder / "Doc.pdf_PART");
+
+  // The user's own files under a record's and a .part's name.
+  write_file(folder / "f.bin.part.meta", "the user's notes");
+  write_file(folder / "g.bin.part", "");
+  for (const char* name : {"f.bin", "g.bin"}) {
+    const DownloadResult result =
+        DownloadJob(server.url("/x"), quick_settings()).download(folder / name, false, -1, nullptr);
+    ASSERT_TRUE(result.error.ok()) << name << ": " << describe_download_error(result.error);
+    EXPECT_EQ(result.saved_as.filename().string(), std::string(name, 1) + " (1).bin");
+    EXPECT_TRUE(read_file(result.saved_as) == kContent);
+  }
+  EXPECT_EQ(read_file(folder / "f.bin.part.meta"), "the user's notes");
+  EXPECT_TRUE(std::filesystem::exists(folder / "g.bin.part"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "f.bin"));
 }
 
 TEST(Download, NeverOverwritesAFileSilently) {

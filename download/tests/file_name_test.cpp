@@ -89,6 +89,44 @@ TEST(SanitizeFileName, ACutNameEndsInNeitherSpaceNorDot) {
   }
 }
 
+// The names of a download in flight and of its record are never a finished file's.
+TEST(SanitizeFileName, NeverEndsInTheNameOfAPartOrARecord) {
+  const NameCase cases[] = {
+      {"Doc.pdf.part.meta", "Doc.pdf.part_meta"},
+      {"Doc.pdf.part", "Doc.pdf_part"},
+      {"Doc.PDF.Part", "Doc.PDF_Part"},
+      {"Doc.pdf.part.META.", "Doc.pdf.part_META"},  // a trailing dot goes first
+      {".part", "part"},
+      {"Doc.part.pdf", "Doc.part.pdf"},
+      {"Doc.parts", "Doc.parts"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sanitize_file_name(c.input), c.expected) << c.input;
+    EXPECT_FALSE(is_part_file_name(sanitize_file_name(c.input))) << c.input;
+  }
+  // Also when the cut of a long name leaves one.
+  const std::string cut = sanitize_file_name(std::string(233, 'a') + ".part" + std::string(40, 'b'));
+  EXPECT_FALSE(is_part_file_name(cut)) << cut;
+}
+
+// However often a name is numbered, the name and its ".part.meta" fit in 255 bytes.
+TEST(NumberedFileName, LeavesRoomForTheNumberAndTheRecord) {
+  const std::string longest = sanitize_file_name(std::string(300, 'a') + ".pdf");
+  ASSERT_EQ(longest.size(), 238u);
+  EXPECT_EQ(numbered_file_name("a.pdf", 2), "a (2).pdf");
+  std::string name = longest;
+  for (int round = 0; round < 3; ++round) {
+    name = numbered_file_name(name, round == 2 ? 9999 : 1);
+    EXPECT_LE(name.size() + std::string(".part.meta").size(), 255u) << name;
+    EXPECT_TRUE(name.ends_with(round == 2 ? " (9999).pdf" : " (1).pdf")) << name;
+  }
+  std::string chinese;
+  for (int i = 0; i < 78; ++i) chinese += "\xe6\xa0\x87";  // 234 bytes
+  const std::string numbered = numbered_file_name(numbered_file_name(chinese + ".pdf", 1), 1);
+  EXPECT_LE(numbered.size() + 10, 255u);
+  EXPECT_TRUE(is_valid_utf8(numbered));
+}
+
 TEST(PercentDecode, DecodesEscapesAndKeepsStrayPercents) {
   EXPECT_EQ(percent_decode("a%20b%2Fc%e6%a0%87"), "a b/c\xe6\xa0\x87");
   EXPECT_EQ(percent_decode("100%"), "100%");

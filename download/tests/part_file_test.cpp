@@ -33,7 +33,7 @@ TEST(PartRecord, ReadsBackWhatWasWrittenAndNothingElse) {
   }
 }
 
-TEST(PartRecord, NeverFollowsALinkAndReplacesOneAtItsName) {
+TEST(PartRecord, NeverFollowsALinkAndReplacesOnlyARecordAtItsName) {
   TempFolder folder;
   TempFolder elsewhere;
   const fs::path part = folder / "f.part";
@@ -48,12 +48,20 @@ TEST(PartRecord, NeverFollowsALinkAndReplacesOneAtItsName) {
   EXPECT_FALSE(read_part_record(part).has_value());
   fs::remove(part_record_path(part));
 
-  // Writing replaces a link at the record's name instead of writing through it.
+  // Writing neither writes through a link at the record's name nor replaces it, and removing
+  // leaves it too; a record there is replaced and removed.
   fs::create_symlink(outside, part_record_path(part));
-  ASSERT_EQ(write_part_record(part, {"http://h/y", ""}), 0);
-  EXPECT_FALSE(fs::is_symlink(part_record_path(part)));
-  EXPECT_EQ(read_part_record(part), (PartRecord{"http://h/y", ""}));
+  EXPECT_EQ(write_part_record(part, {"http://h/y", ""}), EEXIST);
+  remove_part_record(part);
+  EXPECT_TRUE(fs::is_symlink(part_record_path(part)));
   EXPECT_EQ(read_file(outside), format_part_record({"http://h/x", "\"v\""}));
+  fs::remove(part_record_path(part));
+  ASSERT_EQ(write_part_record(part, {"http://h/y", ""}), 0);
+  ASSERT_EQ(write_part_record(part, {"http://h/z", "\"w\""}), 0);
+  EXPECT_EQ(read_part_record(part), (PartRecord{"http://h/z", "\"w\""}));
+  remove_part_record(part);
+  EXPECT_FALSE(fs::exists(part_record_path(part)));
+  ASSERT_EQ(write_part_record(part, {"http://h/y", ""}), 0);
 
   EXPECT_EQ(write_part_record(part, {"http://h/\nz", ""}), EINVAL);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)

@@ -25,7 +25,7 @@ using testing::Serving;
 using namespace std::chrono_literals;
 
 // What the server does after its first reply on a connection.
-enum class After { keep_serving, close_silently, go_quiet };
+enum class After { keep_serving, close_silently, go_quiet, answer_again_late };
 
 // A loopback server that keeps connections alive: it answers request after request on one
 // connection, each with "page " + the request target as body, and counts connections and
@@ -58,6 +58,10 @@ class KeepAliveSite {
       RawHttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " +
                                       std::to_string(body.size()) + "\r\n\r\n" + body);
       if (after_ == After::close_silently) return;
+      if (after_ == After::answer_again_late && targets().size() == 1) {
+        std::this_thread::sleep_for(300ms);
+        RawHttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nlate answer");
+      }
       if (!next_target(fd, pending, target)) return;
       if (after_ == After::go_quiet) {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -181,6 +185,18 @@ TEST(ConnectionPool, ASilentServerOnAReusedConnectionIsAStall) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   EXPECT_EQ(site.connections(), 1);
   EXPECT_EQ(site.targets(), (std::vector<std::string>{"/a", "/b"}));
+}
+
+// A server that sends a second, unasked answer on a kept-alive connection after its reply: the
+// next request must not read it as its own.
+TEST(ConnectionPool, AConnectionWithALateSecondAnswerIsNotReused) {
+  KeepAliveSite site(After::answer_again_late);
+  ConnectionPool pool;
+  EXPECT_EQ(fetch(site.url("/a"), &pool), "page /a");
+  std::this_thread::sleep_for(600ms);  // the late answer has arrived
+  EXPECT_EQ(fetch(site.url("/b"), &pool), "page /b");
+  EXPECT_EQ(fetch(site.url("/c"), &pool), "page /c");
+  EXPECT_EQ(site.connections(), 2);
 }
 
 TEST(ConnectionPool, ThreadsShareOnePoolAndEachGetsItsOwnBodies) {

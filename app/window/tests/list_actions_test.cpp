@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/handlers.h"
 #include "app/window/download_dialog.h"
 #include "settings/settings_file.h"
 #include "app/shared_state.h"
@@ -25,6 +26,7 @@
 #include "app/window/path_chooser.h"
 #include "app/window/tests/window_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_site.h"
 #include "tools/demo_site/catalogue.h"
 #include "tools/demo_site/demo_site.h"
 #include "tools/demo_site/pages.h"
@@ -273,7 +275,7 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
 }
 
 // Closing the download list while a worker holds g_lock (as behind an open message box) returns
-// at once: the round that waits for the lock gives up.
+// at once.
 TEST_F(ListActionsTest, ClosingTheDownloadListDoesNotWaitForTheLock) {
   fill_list();
   const LockHandle lock = g_lock.load();
@@ -290,7 +292,6 @@ TEST_F(ListActionsTest, ClosingTheDownloadListDoesNotWaitForTheLock) {
   DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
   ASSERT_NE(batch, nullptr);
   QTest::qWait(100);
-  EXPECT_EQ(batch->table()->item(0, DownloadListWindow::kStateColumn)->text(), QStringLiteral("等待中"));
   const auto started = std::chrono::steady_clock::now();
   batch->close();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
@@ -298,19 +299,55 @@ TEST_F(ListActionsTest, ClosingTheDownloadListDoesNotWaitForTheLock) {
   holder.join();
 }
 
-// Closing the main window stops a batch that waits for g_lock (a search holds it) and keeps
-// no file is completed (at most a .part stays).
-TEST_F(ListActionsTest, ClosingTheMainWindowCancelsTheBatch) {
-  fill_list();
-  const LockHandle lock = g_lock.load();
-  view().enter_lock(lock);  // this thread is the GUI thread: only the batch's round blocks
-  click_row(1);
-  trigger(context_menu(1), ResultList::kDownloadSelectedText);
-  DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
+// A site whose detail pages hang until the test ends (then they are missing): a batch of its
+// hits stays resolving for as long as a test needs it to.
+class LongBatchTest : public ListActionsTest {
+ protected:
+  static constexpr const char* kSearchTarget = "/search.aspx?searchtype=0&Keyword=k";
+
+  void SetUp() override {
+    hanging_.page(kSearchTarget, "<ul>\n<li><a href=\"/std/9.html\" target=\"_blank\" title=\"标题：new&#xD;\">"
+                                 "new</a></li>\n</ul>\n");
+    hanging_.hang("/std/1.html");
+    hanging_.hang("/std/2.html");
+    ListActionsTest::SetUp();
+    for (const char* n : {"1", "2"}) {
+      const int row = view().list_append_row(gbk("hit"));
+      view().list_set_cell(row, 1, Text(hanging_.host() + "/std/" + n + ".html"));
+    }
+  }
+  std::string site_host() override { return hanging_.host(); }
+  // Starts the batch of both rows through the context menu; nullptr when no list opened.
+  DownloadListWindow* start_batch() {
+    click_row(0);
+    click_row(1, Qt::ControlModifier);
+    trigger(context_menu(1), ResultList::kDownloadSelectedText);
+    DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
+    if (batch == nullptr) return nullptr;
+    const bool resolving = QTest::qWaitFor([&] { return hanging_.requests().size() >= 2; }, 10000);
+    return resolving ? batch : nullptr;
+  }
+
+  TestSite hanging_;
+};
+
+// The batch takes no g_lock: a search started while its resolutions hang runs at once.
+TEST_F(LongBatchTest, ASearchDuringABatchDoesNotWaitForIt) {
+  ASSERT_NE(start_batch(), nullptr);
+  view().set_control_text(Control::编辑框_搜索, Text("k"));
+  on_search_clicked(view());
+  // The search's hit joins the list after the two rows of the batch.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list()->rowCount() == 3 && list()->cell_text(2, 0) == QStringLiteral("new"); },
+                              10000))
+      << list()->rowCount();
+}
+
+// Closing the main window cancels a running batch: no file is completed (at most a .part stays).
+TEST_F(LongBatchTest, ClosingTheMainWindowCancelsTheBatch) {
+  DownloadListWindow* batch = start_batch();
   ASSERT_NE(batch, nullptr);
   QPointer<DownloadListWindow> alive(batch);
-  window().close();  // deletes g_lock, which lets the waiting round go on, then cancels
-  view().leave_lock(lock);
+  window().close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 5000));
   for (const auto& entry : std::filesystem::directory_iterator(downloads_.path())) {
     EXPECT_EQ(entry.path().extension(), ".part") << entry.path();
