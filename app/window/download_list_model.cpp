@@ -62,8 +62,15 @@ QString DownloadListModel::state_text(const ItemState& state) {
 
 DownloadListModel::DownloadListModel(const std::vector<BatchItem>& items, QObject* parent)
     : QAbstractTableModel(parent), states_(items.size()) {
-  titles_.reserve(items.size());
-  for (const BatchItem& item : items) titles_.push_back(from_utf8(item.title));
+  size_t length = 0;
+  for (const BatchItem& item : items) length += item.title.size();
+  titles_.reserve(length);
+  title_starts_.reserve(items.size() + 1);
+  for (const BatchItem& item : items) {
+    title_starts_.push_back(titles_.size());
+    titles_ += item.title;
+  }
+  title_starts_.push_back(titles_.size());
 }
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const {
@@ -86,7 +93,11 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
-    case kTitleColumn: return role == Qt::DisplayRole ? QVariant(titles_[row]) : QVariant();
+    case kTitleColumn: {
+      if (role != Qt::DisplayRole) return {};
+      const std::string_view all(titles_);
+      return from_utf8(all.substr(title_starts_[row], title_starts_[row + 1] - title_starts_[row]));
+    }
     case kStateColumn: return state_text(states_[row]);
     default: return {};
   }

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,10 @@ class DownloadListModel : public QAbstractTableModel {
   static QString state_text(const ItemState& state);
 
  private:
-  std::vector<QString> titles_;
+  // The titles end to end in one buffer, row r's starting at title_starts_[r] and ending at
+  // title_starts_[r + 1]: two allocations for any number of rows, converted when shown.
+  std::string titles_;
+  std::vector<size_t> title_starts_;
   std::vector<ItemState> states_;
   int saved_ = 0;
   int failed_ = 0;
