@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTableView>
 #include <QUrl>
@@ -55,6 +56,9 @@ DownloadListWindow::DownloadListWindow(std::vector<BatchItem> items, BatchSettin
   table_->setColumnWidth(kActionsColumn,
                          std::max(table_->columnWidth(kActionsColumn), delegate_->buttons_width()));
   connect(delegate_, &RowActionsDelegate::action_clicked, this, &DownloadListWindow::run_action);
+  // The same actions from the keyboard: the menu key (or a right click) offers them for the row.
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table_, &QWidget::customContextMenuRequested, this, &DownloadListWindow::show_row_menu);
 
   overall_ = new QProgressBar(this);
   overall_->setRange(0, 1000);
@@ -120,6 +124,20 @@ void DownloadListWindow::show_changes() {
   model_->apply(changes);
   update_overall();
   for (const auto& change : changes) emit row_changed(static_cast<int>(change.first));
+}
+
+void DownloadListWindow::show_row_menu(const QPoint& at) {
+  const QModelIndex index = table_->indexAt(at);
+  const int row = index.isValid() ? index.row() : table_->currentIndex().row();
+  if (row < 0) return;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (RowAction action : {RowAction::cancel, RowAction::retry, RowAction::open_folder}) {
+    menu->addAction(RowActionsDelegate::caption(action), this,
+                    [this, row, action] { run_action(row, action); })
+        ->setEnabled(model_->enabled(row, action));
+  }
+  menu->popup(table_->viewport()->mapToGlobal(at));
 }
 
 void DownloadListWindow::run_action(int row, RowAction action) {

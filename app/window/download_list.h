@@ -1,6 +1,6 @@
 // The download list: one window per batch of hits, with a row per hit (its title, its state and
 // buttons to cancel it, retry it when it failed and open its folder) and the batch's overall
-// progress below. The rows are a model (DownloadListModel) in a table view whose action column
+// progress below; the menu key or a right click offers a row's actions too. The rows are a model (DownloadListModel) in a table view whose action column
 // a delegate paints (RowActionsDelegate), so that opening a batch of 50,000 hits costs what its
 // visible rows cost. The batch runs on its own threads (BatchDownload); their changes are
 // coalesced (CoalescedStates) and shown at most once per kShowIntervalMs, on the GUI thread.
@@ -81,6 +81,7 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
   // since then.
   void show_changes_soon();
   void show_changes();
+  void show_row_menu(const QPoint& at);  // `at` in the viewport
   void run_action(int row, RowAction action);
   void update_overall();
 

@@ -1,6 +1,8 @@
 // The download list without a site: the coalescing of the batch's changes, the model's running
 // counts, and the buttons its delegate paints, clicked as a user clicks them.
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -120,6 +122,29 @@ TEST_F(DownloadListTest, TheRowsButtonsCancelAndRetry) {
   EXPECT_LE(list->action_rect(0, RowAction::open_folder).right(),
             list->table()->columnViewportPosition(DownloadListWindow::kActionsColumn) +
                 list->table()->columnWidth(DownloadListWindow::kActionsColumn));
+  list->close();
+}
+
+// The menu key offers the current row's actions, enabled as its buttons are.
+TEST_F(DownloadListTest, TheMenuKeyOffersTheRowsActions) {
+  DownloadListWindow* list = open_list({{"held", "hold"}, {"fails", "fail"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->row_state_text(1) == QStringLiteral("失败：没有下载地址"); }, 5000));
+  QTableView* table = list->table();
+  table->setCurrentIndex(list->model()->index(1, 0));
+  const QPoint at = table->visualRect(table->currentIndex()).center();
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, at, table->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(table->viewport(), &event);
+  QMenu* menu = nullptr;
+  for (QMenu* m : list->findChildren<QMenu*>()) {
+    if (m->isVisible()) menu = m;
+  }
+  ASSERT_NE(menu, nullptr);
+  QStringList enabled;
+  for (QAction* action : menu->actions()) {
+    if (action->isEnabled()) enabled << action->text();
+  }
+  EXPECT_EQ(enabled, (QStringList{QStringLiteral("重试"), QStringLiteral("打开文件夹")}));
+  menu->close();
   list->close();
 }
 
