@@ -442,12 +442,22 @@ TEST(DetailPageUrl, EncodesWhatAUrlCannotHoldAndKeepsToTheSite) {
 // the message box instead of failing silently.
 TEST_F(ListActionsTest, ADetailPageThatCannotBeOpenedIsSaidSo) {
   fill_list();
-  const QString link = list()->cell_text(0, 1) + QStringLiteral("?a b|%z");
+  const QString link = list()->cell_text(0, 1) + QStringLiteral("?a b|%z<b>");
   list()->set_cell(0, 1, link);
   QString said;
-  dismiss_next_message_box(&said);
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QMessageBox* box : open_message_boxes()) {
+      said = box->text();
+      format = box->textFormat();  // the site's link is never read as rich text
+      box->done(QMessageBox::Ok);
+    }
+  });
+  poll.start(10);
   EXPECT_FALSE(open_detail_page(view(), *list(), 0));
   EXPECT_EQ(said, QStringLiteral("无法在浏览器中打开详情页：\n") + link);
+  EXPECT_EQ(format, Qt::PlainText);
 }
 
 // Two hits with the same link: the dialog names the file after the row that was double-clicked.
