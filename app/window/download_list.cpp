@@ -33,15 +33,16 @@ DownloadListWindow::DownloadListWindow(std::vector<BatchItem> items, BatchSettin
   resize(800, 360);
 
   table_ = new QTableView(this);
-  model_ = new DownloadListModel(items, this);
+  // Fixed row heights, set before the rows come: the view never measures them, however many.
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 14);
+  const auto shared_items = std::make_shared<const std::vector<BatchItem>>(std::move(items));
+  model_ = new DownloadListModel(shared_items, this);
   table_->setModel(model_);
   delegate_ = new RowActionsDelegate(table_);
   table_->setItemDelegateForColumn(kActionsColumn, delegate_);
   table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  table_->verticalHeader()->hide();
-  // Fixed row heights: the view never measures the rows, however many there are.
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 14);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setWordWrap(false);
@@ -76,20 +77,37 @@ DownloadListWindow::DownloadListWindow(std::vector<BatchItem> items, BatchSettin
   show_timer_.setSingleShot(true);
   connect(&show_timer_, &QTimer::timeout, this, &DownloadListWindow::show_changes);
   since_shown_.start();
-  batch_ = std::make_unique<BatchDownload>(
-      std::move(items), std::move(settings), std::move(resolve),
-      [this](size_t index, const ItemState& state) {
-        // One hand-over per interval, however many items change meanwhile.
-        if (changes_.put(index, state)) {
-          queue_on_gui_thread(this, [this] { show_changes_soon(); }, Qt::QueuedConnection);
-        }
-      });
+  // The batch copies the items and sets up a slot for each: for a long list that takes longer
+  // than the GUI thread may stall, so a thread of its own does it.
+  builder_ = std::thread([this, shared_items, settings = std::move(settings),
+                          resolve = std::move(resolve)]() mutable {
+    built_ = std::make_unique<BatchDownload>(
+        std::vector<BatchItem>(*shared_items), std::move(settings), std::move(resolve),
+        [this](size_t index, const ItemState& state) {
+          // One hand-over per interval, however many items change meanwhile.
+          if (changes_.put(index, state)) {
+            queue_on_gui_thread(this, [this] { show_changes_soon(); }, Qt::QueuedConnection);
+          }
+        });
+    queue_on_gui_thread(this, [this] { start_built_batch(); }, Qt::QueuedConnection);
+  });
+}
+
+DownloadListWindow::~DownloadListWindow() { stop(); }
+
+void DownloadListWindow::start_built_batch() {
+  if (builder_.joinable()) builder_.join();
+  if (stopped_ || !built_) return;
+  batch_ = std::move(built_);
   batch_->start();
 }
 
-DownloadListWindow::~DownloadListWindow() { batch_.reset(); }
-
-void DownloadListWindow::stop() { batch_.reset(); }
+void DownloadListWindow::stop() {
+  stopped_ = true;
+  if (builder_.joinable()) builder_.join();
+  built_.reset();
+  batch_.reset();
+}
 
 std::vector<int> DownloadListWindow::column_widths() const {
   std::vector<int> widths;

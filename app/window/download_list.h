@@ -1,8 +1,10 @@
 // The download list: one window per batch of hits, with a row per hit (its title, its state and
 // buttons to cancel it, retry it when it failed and open its folder) and the batch's overall
-// progress below; the menu key or a right click offers a row's actions too. The rows are a model (DownloadListModel) in a table view whose action column
-// a delegate paints (RowActionsDelegate), so that opening a batch of 50,000 hits costs what its
-// visible rows cost. The batch runs on its own threads (BatchDownload); their changes are
+// progress below; the menu key or a right click offers a row's actions too. The rows are a
+// model (DownloadListModel) in a table view whose action column a delegate paints
+// (RowActionsDelegate), so that opening a batch of 50,000 hits costs what its visible rows cost;
+// the batch's own bookkeeping is built on a thread of its own meanwhile, and the batch starts
+// once it is there. The batch runs on its own threads (BatchDownload); their changes are
 // coalesced (CoalescedStates) and shown at most once per kShowIntervalMs, on the GUI thread.
 // Closing the window, or cancel_all_downloads when the main window closes, cancels the batch and
 // keeps the .part files.
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/window/coalesced_states.h"
@@ -47,7 +50,8 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
                      const std::vector<int>& column_widths, QWidget* parent = nullptr);
   ~DownloadListWindow() override;  // cancels the batch and waits for its threads
 
-  // Cancels the batch and waits for its threads; the rows keep their last state.
+  // Cancels the batch and waits for its threads; the rows keep their last state. A batch still
+  // being built is never started.
   void stop();
   void stop_downloads() override { stop(); }
 
@@ -63,6 +67,7 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
   // The state text of an item: "等待中", "解析中", "下载中 27% 1.2 MB/s 约 20 秒", "已保存",
   // "失败：REASON".
   static QString state_text(const ItemState& state) { return DownloadListModel::state_text(state); }
+  // The running batch; nullptr until it is built (soon after the window) and after stop().
   BatchDownload* batch() const { return batch_.get(); }
 
   std::vector<int> column_widths() const;
@@ -81,6 +86,8 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
   // since then.
   void show_changes_soon();
   void show_changes();
+  // Takes the batch the builder thread made and starts it, unless the list has stopped.
+  void start_built_batch();
   void show_row_menu(const QPoint& at);  // `at` in the viewport
   void run_action(int row, RowAction action);
   void update_overall();
@@ -94,6 +101,9 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
   CoalescedStates changes_;
   QTimer show_timer_;
   QElapsedTimer since_shown_;
+  bool stopped_ = false;
+  std::thread builder_;                  // builds built_, then hands it to the GUI thread
+  std::unique_ptr<BatchDownload> built_;  // read by the GUI thread only after joining builder_
   std::unique_ptr<BatchDownload> batch_;
 };
 

@@ -60,17 +60,13 @@ QString DownloadListModel::state_text(const ItemState& state) {
   return {};
 }
 
-DownloadListModel::DownloadListModel(const std::vector<BatchItem>& items, QObject* parent)
-    : QAbstractTableModel(parent), states_(items.size()) {
-  size_t length = 0;
-  for (const BatchItem& item : items) length += item.title.size();
-  titles_.reserve(length);
-  title_starts_.reserve(items.size() + 1);
-  for (const BatchItem& item : items) {
-    title_starts_.push_back(titles_.size());
-    titles_ += item.title;
-  }
-  title_starts_.push_back(titles_.size());
+DownloadListModel::DownloadListModel(std::shared_ptr<const std::vector<BatchItem>> items,
+                                     QObject* parent)
+    : QAbstractTableModel(parent), items_(std::move(items)), states_(items_->size()) {}
+
+const ItemState& DownloadListModel::shown(size_t row) const {
+  static const ItemState waiting;
+  return states_[row] ? *states_[row] : waiting;
 }
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const {
@@ -93,12 +89,8 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
-    case kTitleColumn: {
-      if (role != Qt::DisplayRole) return {};
-      const std::string_view all(titles_);
-      return from_utf8(all.substr(title_starts_[row], title_starts_[row + 1] - title_starts_[row]));
-    }
-    case kStateColumn: return state_text(states_[row]);
+    case kTitleColumn: return role == Qt::DisplayRole ? from_utf8((*items_)[row].title) : QVariant();
+    case kStateColumn: return state_text(shown(row));
     default: return {};
   }
 }
@@ -117,7 +109,7 @@ QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation,
 
 bool DownloadListModel::enabled(int row, RowAction action) const {
   if (row < 0 || row >= rowCount()) return false;
-  const ItemState& state = states_[static_cast<size_t>(row)];
+  const ItemState& state = shown(static_cast<size_t>(row));
   switch (action) {
     case RowAction::cancel: return !finished(state);
     case RowAction::retry: return state.phase == ItemPhase::failed;
@@ -136,11 +128,15 @@ void DownloadListModel::apply(const std::vector<std::pair<size_t, ItemState>>& c
   size_t last = 0;
   for (const auto& [row, state] : changes) {
     if (row >= states_.size()) continue;
-    ItemState& shown = states_[row];
-    saved_ += (state.phase == ItemPhase::saved) - (shown.phase == ItemPhase::saved);
-    failed_ += (state.phase == ItemPhase::failed) - (shown.phase == ItemPhase::failed);
-    done_sum_ += done_share(state) - done_share(shown);
-    shown = state;
+    const ItemState& before = shown(row);
+    saved_ += (state.phase == ItemPhase::saved) - (before.phase == ItemPhase::saved);
+    failed_ += (state.phase == ItemPhase::failed) - (before.phase == ItemPhase::failed);
+    done_sum_ += done_share(state) - done_share(before);
+    if (states_[row]) {
+      *states_[row] = state;
+    } else {
+      states_[row] = std::make_unique<ItemState>(state);
+    }
     first = std::min(first, row);
     last = std::max(last, row);
   }

@@ -7,7 +7,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,8 +27,9 @@ class DownloadListModel : public QAbstractTableModel {
   // that applies to the row now.
   static constexpr int kEnabledActionsRole = Qt::UserRole + 1;
 
-  // Every item waiting.
-  explicit DownloadListModel(const std::vector<BatchItem>& items, QObject* parent = nullptr);
+  // Every item waiting. The items are shared, not copied: a list of 50,000 is shown at once.
+  explicit DownloadListModel(std::shared_ptr<const std::vector<BatchItem>> items,
+                             QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -50,11 +51,11 @@ class DownloadListModel : public QAbstractTableModel {
   static QString state_text(const ItemState& state);
 
  private:
-  // The titles end to end in one buffer, row r's starting at title_starts_[r] and ending at
-  // title_starts_[r + 1]: two allocations for any number of rows, converted when shown.
-  std::string titles_;
-  std::vector<size_t> title_starts_;
-  std::vector<ItemState> states_;
+  const ItemState& shown(size_t row) const;
+
+  std::shared_ptr<const std::vector<BatchItem>> items_;  // their titles, converted when shown
+  // Each row's state as shown; none while it waits, so that a long list costs little at first.
+  std::vector<std::unique_ptr<ItemState>> states_;
   int saved_ = 0;
   int failed_ = 0;
   std::int64_t done_sum_ = 0;  // the items' done shares, in thousandths

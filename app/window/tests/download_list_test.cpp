@@ -48,7 +48,8 @@ TEST(CoalescedStates, KeepsTheLatestStateOfEachItemOnceUntilTaken) {
 
 TEST(DownloadListModel, KeepsItsCountsAsRowsChange) {
   test_application();
-  DownloadListModel model({{"a", "l/a"}, {"b", "l/b"}, {"c", "l/c"}, {"d", "l/d"}});
+  DownloadListModel model(std::make_shared<const std::vector<BatchItem>>(
+      std::vector<BatchItem>{{"a", "l/a"}, {"b", "l/b"}, {"c", "l/c"}, {"d", "l/d"}}));
   EXPECT_EQ(model.done_thousandths(), 0);
   ItemState half = in_phase(ItemPhase::downloading);
   half.progress.bytes_done = 50;
@@ -68,7 +69,8 @@ TEST(DownloadListModel, KeepsItsCountsAsRowsChange) {
   EXPECT_TRUE(model.enabled(3, RowAction::cancel));
   EXPECT_FALSE(model.enabled(0, RowAction::cancel));
   EXPECT_TRUE(model.enabled(0, RowAction::open_folder));
-  EXPECT_EQ(DownloadListModel(std::vector<BatchItem>{}).done_thousandths(), 1000);
+  EXPECT_EQ(DownloadListModel(std::make_shared<const std::vector<BatchItem>>()).done_thousandths(),
+            1000);
 }
 
 class DownloadListTest : public ::testing::Test {
