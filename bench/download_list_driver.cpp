@@ -7,15 +7,24 @@
 // and then checks every saved file against the site's bytes; open_ms is the time the GUI thread
 // took to build the list before showing it. Prints one line of key=value figures; exits 0 only
 // when every hit was saved with the right content.
+// With --rows, no site: a download list of ROWS hits whose resolutions all fail at once (a site
+// that is gone), so that every row changes twice as fast as the batch's threads go. The
+// heartbeat beats from before the list is built until every row shows its failure, so the
+// longest gap includes building and showing the list; peak_rss_mib is the process's peak
+// resident memory. Exits 0 when every row showed its failure.
 // Usage: download_list_driver SITE [HITS] [FILE_KIB]   (SITE: latency_site's 127.0.0.1:PORT)
+//        download_list_driver --rows ROWS
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,13 +75,82 @@ std::string file_id(const std::string& link) {
   return !id.empty() && id.find_first_not_of("0123456789") == std::string::npos ? id : "";
 }
 
+// The --rows mode: ROWS rows whose resolutions fail at once, under the heartbeat.
+int run_rows(int rows) {
+  tolvaren::bench::LoopbackWindow loopback("127.0.0.1:9");
+  if (!loopback.show()) {
+    std::fprintf(stderr, "download_list_driver: the window was not shown\n");
+    return 1;
+  }
+  std::vector<tolvaren::BatchItem> items;
+  items.reserve(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    items.push_back({"GB/T " + std::to_string(50000 + i) + "-2024 混凝土结构工程施工质量验收规范",
+                     "127.0.0.1:9/std/" + std::to_string(i) + ".html"});
+  }
+  const tolvaren::testing::TempFolder folder;
+  tolvaren::BatchSettings settings;
+  settings.folder = folder.path();
+  settings.resolve_round = 64;
+  const auto gone = [](const tolvaren::BatchItem&, const std::atomic<bool>&) {
+    return tolvaren::ItemResolution{"", "无法连接到服务器"};
+  };
+
+  GapMeter gaps;
+  QTimer heartbeat;
+  heartbeat.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] { gaps.tick(); });
+  QEventLoop loop;
+  DownloadListWindow* list = nullptr;
+  qint64 open_ms = 0;
+  QElapsedTimer clock;
+  // Built once the heartbeat beats, so that its gaps include the building.
+  QTimer::singleShot(50, &loop, [&] {
+    clock.start();
+    list = new DownloadListWindow(std::move(items), settings, gone, {}, &loopback.window());
+    open_ms = clock.elapsed();
+    QObject::connect(list, &DownloadListWindow::row_changed, &loop, [&] {
+      if (list->model()->failed() + list->model()->saved() == rows) loop.quit();
+    });
+    list->show();
+  });
+  QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+  gaps.start();
+  heartbeat.start(10);
+  loop.exec();
+  const qint64 all_ms = clock.elapsed();
+  heartbeat.stop();
+  const int finished = list ? list->model()->failed() + list->model()->saved() : 0;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "rows=%d finished=%d open_ms=%lld all_done_ms=%lld timer_ticks=%d longest_timer_gap_ms=%lld "
+      "timer_gaps_over_100ms=%d peak_rss_mib=%ld\n",
+      rows, finished, static_cast<long long>(open_ms), static_cast<long long>(all_ms), gaps.count(),
+      static_cast<long long>(gaps.longest()), gaps.over_100(), usage.ru_maxrss / 1024);
+  std::fflush(stdout);
+  delete list;
+  return finished == rows ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--rows") == 0) {
+    const int rows = std::atoi(argv[2]);
+    if (rows <= 0) {
+      std::fprintf(stderr, "usage: download_list_driver --rows ROWS\n");
+      return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+    QApplication app(argc, argv);
+    tolvaren::apply_cjk_ui_font();
+    return run_rows(rows);
+  }
   const int hits = argc > 2 ? std::atoi(argv[2]) : 100;
   const int file_kib = argc > 3 ? std::atoi(argv[3]) : 64;
   if (argc < 2 || argc > 4 || hits <= 0 || file_kib <= 0) {
-    std::fprintf(stderr, "usage: download_list_driver SITE [HITS] [FILE_KIB]\n");
+    std::fprintf(stderr, "usage: download_list_driver SITE [HITS] [FILE_KIB] | --rows ROWS\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
@@ -112,7 +190,7 @@ int main(int argc, char** argv) {
   int finished_rows = 0;
   QEventLoop loop;
   QObject::connect(list, &DownloadListWindow::row_changed, &loop, [&](int row) {
-    const QString text = list->table()->item(row, DownloadListWindow::kStateColumn)->text();
+    const QString text = list->row_state_text(row);
     const bool done = text == saved_text || list->batch()->state(static_cast<size_t>(row)).phase ==
                                                 ItemPhase::failed;
     if (!done || finished[static_cast<size_t>(row)]) return;

@@ -11,12 +11,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "download/file_name.h"
 #include "download/progress_text.h"
+#include "app/window/downloads_folder.h"
+#include "app/window/from_utf8.h"
 #include "app/window/gui_hand_over.h"
 
 namespace tolvaren {
@@ -25,16 +26,7 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 
-QString from_utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 std::filesystem::path to_path(const QString& path) { return std::filesystem::path(path.toUtf8().toStdString()); }
-
-// The Downloads folder, created when missing; the home folder when it cannot be.
-QString downloads_folder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
-  return folder;
-}
 
 }  // namespace
 

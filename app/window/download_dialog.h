@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/window/download_window.h"
 #include "download/download_job.h"
 
 class QLabel;
@@ -20,7 +21,7 @@ class QPushButton;
 
 namespace tolvaren {
 
-class DownloadDialog : public QDialog {
+class DownloadDialog : public QDialog, public DownloadWindow {
   Q_OBJECT
 
  public:
@@ -38,6 +39,7 @@ class DownloadDialog : public QDialog {
   void start_download_to(const QString& path, bool replace_existing, int64_t expected_size = -1);
   // Cancels the running step and waits for its thread; a .part is kept. The dialog stays open.
   void cancel_download();
+  void stop_downloads() override { cancel_download(); }
 
   bool is_running() const { return thread_.joinable() && running_; }
   QString saved_path() const { return saved_path_; }

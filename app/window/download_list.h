@@ -1,28 +1,48 @@
 // The download list: one window per batch of hits, with a row per hit (its title, its state and
 // buttons to cancel it, retry it when it failed and open its folder) and the batch's overall
-// progress below. The batch runs on its own threads (BatchDownload); its changes reach the
-// window through queue_on_gui_thread. Closing the window, or cancel_all_batches when the main
-// window closes, cancels the batch and keeps the .part files.
+// progress below; the menu key or a right click offers a row's actions too. The rows are a
+// model (DownloadListModel) in a table view whose action column a delegate paints
+// (RowActionsDelegate), so that opening a batch of 50,000 hits costs what its visible rows cost;
+// the batch's own bookkeeping is built on a thread of its own meanwhile, and the batch starts
+// once it is there. The batch runs on its own threads (BatchDownload); their changes are
+// coalesced (CoalescedStates) and shown at most once per kShowIntervalMs, on the GUI thread.
+// Closing the window, or cancel_all_downloads when the main window closes, cancels the batch and
+// keeps the .part files.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "app/window/coalesced_states.h"
+#include "app/window/download_list_model.h"
+#include "app/window/download_window.h"
 #include "batch/batch_download.h"
 
 class QLabel;
 class QProgressBar;
-class QTableWidget;
+class QTableView;
 
 namespace tolvaren {
 
-class DownloadListWindow : public QWidget {
+class RowActionsDelegate;
+
+class DownloadListWindow : public QWidget, public DownloadWindow {
   Q_OBJECT
  public:
   // The table's columns.
-  enum Column { kTitleColumn, kStateColumn, kActionsColumn, kColumnCount };
+  enum Column {
+    kTitleColumn = DownloadListModel::kTitleColumn,
+    kStateColumn = DownloadListModel::kStateColumn,
+    kActionsColumn = DownloadListModel::kActionsColumn,
+    kColumnCount = DownloadListModel::kColumnCount
+  };
+  // The batch's changes reach the rows at most this often.
+  static constexpr int kShowIntervalMs = 100;
 
   // Starts `items` into settings.folder at once. `column_widths` (one per column, where valid)
   // come from the settings file; the widths are written back there when the window closes.
@@ -30,14 +50,24 @@ class DownloadListWindow : public QWidget {
                      const std::vector<int>& column_widths, QWidget* parent = nullptr);
   ~DownloadListWindow() override;  // cancels the batch and waits for its threads
 
-  // Cancels the batch and waits for its threads; the rows keep their last state.
+  // Cancels the batch and waits for its threads; the rows keep their last state. A batch still
+  // being built is never started.
   void stop();
+  void stop_downloads() override { stop(); }
 
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
+  DownloadListModel* model() const { return model_; }
+  RowActionsDelegate* actions_delegate() const { return delegate_; }
   QProgressBar* overall() const { return overall_; }
-  // The state text of a row: "等待中", "解析中", "下载中 27% 1.2 MB/s 约 20 秒", "已保存",
+  QLabel* summary() const { return summary_; }
+  // The state text a row shows; empty for a row that does not exist.
+  QString row_state_text(int row) const;
+  // Where the button of `action` stands in `row` (the table's viewport coordinates).
+  QRect action_rect(int row, RowAction action) const;
+  // The state text of an item: "等待中", "解析中", "下载中 27% 1.2 MB/s 约 20 秒", "已保存",
   // "失败：REASON".
-  static QString state_text(const ItemState& state);
+  static QString state_text(const ItemState& state) { return DownloadListModel::state_text(state); }
+  // The running batch; nullptr until it is built (soon after the window) and after stop().
   BatchDownload* batch() const { return batch_.get(); }
 
   std::vector<int> column_widths() const;
@@ -52,19 +82,29 @@ class DownloadListWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void show_state(int row, const ItemState& state);
+  // Shows the batch's changes since the last time, or waits until kShowIntervalMs have passed
+  // since then.
+  void show_changes_soon();
+  void show_changes();
+  // Takes the batch the builder thread made and starts it, unless the list has stopped.
+  void start_built_batch();
+  void show_row_menu(const QPoint& at);  // `at` in the viewport
+  void run_action(int row, RowAction action);
   void update_overall();
 
-  QTableWidget* table_;
+  QTableView* table_;
+  DownloadListModel* model_;
+  RowActionsDelegate* delegate_;
   QProgressBar* overall_;
   QLabel* summary_;
-  std::vector<ItemState> states_;
   std::filesystem::path folder_;
+  CoalescedStates changes_;
+  QTimer show_timer_;
+  QElapsedTimer since_shown_;
+  bool stopped_ = false;
+  std::thread builder_;                  // builds built_, then hands it to the GUI thread
+  std::unique_ptr<BatchDownload> built_;  // read by the GUI thread only after joining builder_
   std::unique_ptr<BatchDownload> batch_;
 };
-
-// Cancels every running batch and keeps their .part files, then closes their windows; the main
-// window calls it when it closes. Requires the GUI thread; returns when the threads have stopped.
-void cancel_all_batches();
 
 }  // namespace tolvaren

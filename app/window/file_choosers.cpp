@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "app/window/path_chooser.h"
 
@@ -39,11 +38,5 @@ QString choose_save_file(QWidget* parent, const QString& start) {
 
 void set_folder_chooser(FolderChooser chooser) { folder_chooser() = std::move(chooser); }
 void set_save_file_chooser(SaveFileChooser chooser) { save_file_chooser() = std::move(chooser); }
-
-QString downloads_folder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
-  return folder;
-}
 
 }  // namespace tolvaren

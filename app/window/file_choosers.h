@@ -22,7 +22,4 @@ QString choose_save_file(QWidget* parent, const QString& start);
 void set_folder_chooser(FolderChooser chooser);
 void set_save_file_chooser(SaveFileChooser chooser);
 
-// The user's Downloads folder, created when missing; the home folder when it cannot be.
-QString downloads_folder();
-
 }  // namespace tolvaren

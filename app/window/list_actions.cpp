@@ -15,9 +15,12 @@
 #include "app/shared_state.h"
 #include "app/texts.h"
 #include "app/window/download_list.h"
+#include "app/window/downloads_folder.h"
 #include "app/window/file_choosers.h"
+#include "app/window/from_utf8.h"
 #include "app/window/list_csv.h"
 #include "app/window/main_window.h"
+#include "app/window/message_box.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -79,8 +82,8 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
   if (items.empty()) return nullptr;
   const SettingsFile settings = SettingsFile::user();
   QString start = downloads_folder();
-  if (const auto last = settings.get(kFolderSetting); last && QDir(QString::fromStdString(*last)).exists()) {
-    start = QString::fromStdString(*last);
+  if (const auto last = settings.get(kFolderSetting); last && QDir(from_utf8(*last)).exists()) {
+    start = from_utf8(*last);
   }
   const QString folder = choose_folder(&window, start);
   if (folder.isEmpty()) return nullptr;
@@ -101,10 +104,26 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
   return list_window;
 }
 
-void open_detail_page(MainView& view, const ResultList& list, int row) {
-  const Text url = detail_page_url(utf8_to_gbk(list.cell_text(row, 1).toStdString()), view.site_host());
-  if (url.empty()) return;
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(gbk_to_utf8(url.view())), QUrl::StrictMode));
+QUrl detail_page_qurl(const QString& link, const Text& site_host) {
+  const Text url = detail_page_url(utf8_to_gbk(link.toStdString()), site_host);
+  if (url.empty()) return {};
+  // The site's paths may hold spaces, "|", "{}" or a lone "%"; the tolerant parse encodes them
+  // instead of refusing the address. The request must still go to the site host alone.
+  QUrl parsed(from_utf8(gbk_to_utf8(url.view())), QUrl::TolerantMode);
+  const QUrl site(QStringLiteral("http://") + from_utf8(gbk_to_utf8(site_host.view())));
+  if (!parsed.isValid() || parsed.scheme() != QLatin1String("http") ||
+      parsed.authority() != site.authority()) {
+    return {};
+  }
+  return parsed;
+}
+
+bool open_detail_page(MainView& view, const ResultList& list, int row) {
+  const QString link = list.cell_text(row, 1);
+  const QUrl url = detail_page_qurl(link, view.site_host());
+  const bool opened = url.isValid() && QDesktopServices::openUrl(url);
+  if (!opened) show_info_box(QStringLiteral("无法在浏览器中打开详情页：\n") + link);
+  return opened;
 }
 
 bool export_result_list(const ResultList& list, QWidget* parent) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QList>
+#include <QUrl>
 
 #include <vector>
 
 #include "batch/batch_download.h"
+#include "text/text.h"
 
 class QWidget;
 
@@ -35,8 +37,16 @@ std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& row
 // selected rows; nullptr when no row is selected or the user cancelled.
 DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view);
 
-// Opens "http://" + the row's column-1 text in the browser when it is a page of the site.
-void open_detail_page(MainView& view, const ResultList& list, int row);
+// The address of the detail page of a row whose column-1 text is `link`: "http://" + `link`
+// when it is a page of `site_host` (detail_page_url), with the characters a URL cannot hold
+// literally (spaces, "|", "{}", a "%" without two hex digits) percent-encoded; an invalid QUrl
+// when it is not.
+QUrl detail_page_qurl(const QString& link, const Text& site_host);
+
+// Opens "http://" + the row's column-1 text in the browser when it is a page of the site, with
+// the characters a URL cannot hold literally percent-encoded. When it is not, or the browser
+// cannot be started, says so in the message box and returns false.
+bool open_detail_page(MainView& view, const ResultList& list, int row);
 
 // Asks for a file and writes the whole list there as CSV; false when nothing was written.
 bool export_result_list(const ResultList& list, QWidget* parent);

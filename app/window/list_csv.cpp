@@ -2,12 +2,17 @@
 
 namespace tolvaren {
 
-namespace {
-
-QString csv_field(QString text) {
+QString defused_formula(QString text) {
   if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front())) {
     text.prepend(QLatin1Char('\''));
   }
+  return text;
+}
+
+namespace {
+
+QString csv_field(QString text) {
+  text = defused_formula(std::move(text));
   if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(',')) ||
       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
     text.replace(QLatin1String("\""), QLatin1String("\"\""));

@@ -13,4 +13,8 @@ namespace tolvaren {
 
 QByteArray list_csv(const QList<QPair<QString, QString>>& rows);
 
+// `text` with a leading apostrophe when a spreadsheet would take it for a formula (it starts
+// with =, +, -, @, a tab or a CR); unchanged otherwise.
+QString defused_formula(QString text);
+
 }  // namespace tolvaren

@@ -20,6 +20,8 @@ QMessageBox* new_info_box(const QString& text) {
   auto* box = new QMessageBox(QMessageBox::NoIcon,
                               QString::fromStdU16String(gbk_to_utf16(texts::kMessageCaption)),
                               text, QMessageBox::Ok);
+  // Texts may quote the site (a link, a title): never read as rich text.
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   return box;
 }

@@ -2,9 +2,11 @@
 #include "app/window/open_download_dialog.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/window/download_dialog.h"
+#include "app/window/download_window.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -19,12 +21,17 @@ void open_download_dialog(const Text& address, QWidget* parent, std::optional<st
 }
 
 void cancel_all_downloads() {
-  // The open dialogs are the windows of this type; no list of our own to keep in step.
+  // The open download windows are the top-level windows that download; no list of our own to
+  // keep in step. All stop before any closes, so none waits for another's threads.
+  QList<QPointer<QWidget>> stopped;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<DownloadDialog*>(window)) {
-      dialog->cancel_download();
-      dialog->close();
+    if (auto* downloads = dynamic_cast<DownloadWindow*>(window)) {
+      downloads->stop_downloads();
+      stopped.append(window);
     }
+  }
+  for (const QPointer<QWidget>& window : stopped) {
+    if (window) window->close();
   }
 }
 

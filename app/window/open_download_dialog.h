@@ -3,10 +3,10 @@
 // with a progress bar and a Cancel button. It stands in for a system file-download dialog.
 //
 // Key flow: the dialog first reads the reply headers to learn the file name and size, then opens
-// a save dialog (PathChooser: Qt's file dialog would write a QtProject.conf) in the user's
-// Downloads folder with the suggested name preselected in the name field, so Enter accepts it. An existing file of that
-// name is never overwritten silently: the user chooses Replace, Keep both ("name (1).ext") or
-// Cancel. The file arrives as "NAME.part" and is renamed when complete; a failed or cancelled
+// a save dialog (PathChooser, Qt's standard file dialog) in the user's Downloads folder with
+// the suggested name preselected in the name field, so Enter accepts it. An existing file of
+// that name is never overwritten silently: the user chooses Replace, Keep both ("name (1).ext")
+// or Cancel. The file arrives as "NAME.part" and is renamed when complete; a failed or cancelled
 // download keeps the .part, and the next download of the same address to the same name resumes
 // it while the server still has the same file.
 #pragma once
@@ -27,8 +27,9 @@ namespace tolvaren {
 void open_download_dialog(const Text& address, QWidget* parent = nullptr,
                           std::optional<std::string> title = std::nullopt);
 
-// Cancels every running download and keeps their .part files; the main window calls it when it
-// closes. Requires the GUI thread; returns when the download threads have stopped.
+// Cancels every running download of every download window (the dialogs and the download lists,
+// download_window.h) and keeps their .part files, then closes the windows; the main window calls
+// it when it closes. Requires the GUI thread; returns when the download threads have stopped.
 void cancel_all_downloads();
 
 }  // namespace tolvaren

@@ -1,19 +1,21 @@
-// A small chooser for a folder, or for a file to write in a folder: a tree of folders, the chosen
-// folder's path (which the user may also type) and, for a file, its name. It stands in for Qt's
-// file dialog, which writes a settings file of its own (QtProject.conf) whenever one is destroyed.
+// The chooser of a folder, or of a file to write in a folder: Qt's standard file dialog (the
+// desktop's own where the platform offers one). What Tolvaren adds to it, in Qt's own dialog:
+// the typed or suggested name is taken literally (never trimmed, never expanded as "~user" or
+// "$VAR", never read as a path unless it holds a "/"), an existing file is replaced only after
+// a question, and a link or anything but a plain file is never chosen to write to. Qt keeps the
+// dialog's state (QtProject.conf) in Tolvaren's settings folder, nowhere else.
 #pragma once
 
-#include <QDialog>
+#include <QFileDialog>
 #include <QString>
 
-class QFileSystemModel;
 class QLineEdit;
-class QTreeView;
 
 namespace tolvaren {
 
-class PathChooser : public QDialog {
-  Q_OBJECT
+// No Q_OBJECT: Qt shows the desktop's own dialog only for a QFileDialog whose class name is
+// QFileDialog's; tests find a chooser as a QFileDialog.
+class PathChooser : public QFileDialog {
  public:
   enum class Mode { folder, save_file };
 
@@ -24,20 +26,23 @@ class PathChooser : public QDialog {
 
   // The chosen folder, or the chosen file's path; valid once accepted.
   QString chosen() const { return chosen_; }
-  QLineEdit* folder_field() const { return folder_field_; }
-  QLineEdit* name_field() const { return name_field_; }  // nullptr for a folder
+  // The name field of Qt's own dialog; nullptr under the desktop's dialog.
+  QLineEdit* name_field() const;
 
   void accept() override;
 
  private:
-  void show_folder(const QString& folder);
+  // The path the name field names in the shown folder, literally; empty after telling the user
+  // why there is none.
+  QString typed_path();
+  void accept_desktop_choice();
 
   const Mode mode_;
-  QFileSystemModel* model_;
-  QTreeView* tree_;
-  QLineEdit* folder_field_;
-  QLineEdit* name_field_ = nullptr;
   QString chosen_;
 };
+
+// Points Qt's own settings (QSettings of the user scope, where QFileDialog keeps its state) at
+// Tolvaren's settings folder. GUI thread; PathChooser calls it before each dialog exists.
+void keep_qt_settings_in_our_folder();
 
 }  // namespace tolvaren

@@ -127,25 +127,22 @@ void QtMainView::show_message(const Text& text) {
 void QtMainView::start_download(const Text& address) {
   run_on_gui_thread(&window_, [&] {
     std::optional<std::string> title;
-    if (const auto found = resolved_titles_.find(std::string(address.view()));
-        found != resolved_titles_.end()) {
-      title = found->second;
-    }
+    if (resolved_ && resolved_->text == to_qstring(address)) title = resolved_->title;
     open_download_dialog(address, &window_, title);
   });
+}
+
+void QtMainView::remember_resolving_row() {
+  const ResultList* list = window_.result_list();
+  const int row = list->selected_row();
+  resolving_ = TitledText{list->cell_text(row, 1), list->cell_text(row, 0).toStdString()};
 }
 
 void QtMainView::address_resolved(const Text& link, const Text& address) {
   if (current_worker_stopped()) return;
   run_on_gui_thread(&window_, [&] {
-    const ResultList* list = window_.result_list();
-    const QString wanted = to_qstring(link);
-    for (int row = 0; row < list->rowCount(); ++row) {
-      if (list->cell_text(row, 1) != wanted) continue;
-      // A bounded memory: only the latest resolutions can still be in the address box.
-      if (resolved_titles_.size() >= 256) resolved_titles_.clear();
-      resolved_titles_[std::string(address.view())] = list->cell_text(row, 0).toStdString();
-      return;
+    if (resolving_ && resolving_->text == to_qstring(link)) {
+      resolved_ = TitledText{to_qstring(address), resolving_->title};
     }
   });
 }

@@ -3,7 +3,7 @@
 // through the text layer's exact conversions. A stopped worker gets empty values at once.
 #pragma once
 
-#include <map>
+#include <optional>
 #include <string>
 
 #include <QString>
@@ -34,15 +34,28 @@ class QtMainView : public MainView {
   void start_download(const Text& address) override;
   void address_resolved(const Text& link, const Text& address) override;
 
+  // Notes the link and title of the row a double-click resolves (the first selected one), so
+  // that the title travels with the address resolved from that link. GUI thread; called before
+  // the double-click's handler.
+  void remember_resolving_row();
+
   MainWindow& window() const { return window_; }
 
  private:
   QWidget* widget_of(Control control) const;  // nullptr for the balloon tip
 
+  // A row's link (or the address resolved from it) and its title (UTF-8).
+  struct TitledText {
+    QString text;
+    std::string title;
+  };
+
   MainWindow& window_;
-  // The title of the row each resolved address came from (GBK address -> UTF-8 title), so that
-  // the download dialog names the file after it. GUI thread only.
-  std::map<std::string, std::string> resolved_titles_;
+  // The row of the latest double-click, and the latest address resolved from it: the address
+  // box holds one address at a time, and the download dialog names the file after its row's
+  // title. GUI thread only.
+  std::optional<TitledText> resolving_;
+  std::optional<TitledText> resolved_;
 };
 
 // GBK <-> QString through the exact conversions.

@@ -13,8 +13,21 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 
+#include "app/window/list_csv.h"
+
 namespace tolvaren {
 namespace {
+
+// A cell as one field of a TITLE<TAB>LINK line: control characters (the site's texts may hold
+// ESC, CR or TAB) become spaces, as tolvaren-cli's search prints them, and a text a spreadsheet
+// would take for a formula gets the CSV export's apostrophe.
+QString copied_field(const QString& text) {
+  QString field = defused_formula(text);
+  for (QChar& c : field) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char(' ');
+  }
+  return field;
+}
 
 // QHeaderView measures every section with the bold face, which it uses for highlighted sections.
 // This header never highlights a section, and loading the bold faces (a second CJK font file)
@@ -124,7 +137,8 @@ QList<int> ResultList::selected_rows() const {
 QString ResultList::selected_text(int column) const {
   QStringList lines;
   for (int row : selected_rows()) {
-    lines.append(column < 0 ? cell_text(row, 0) + QLatin1Char('\t') + cell_text(row, 1)
+    lines.append(column < 0 ? copied_field(cell_text(row, 0)) + QLatin1Char('\t') +
+                                  copied_field(cell_text(row, 1))
                             : cell_text(row, column));
   }
   return lines.join(QLatin1Char('\n'));
@@ -155,10 +169,13 @@ void ResultList::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // Enter of the keypad too; a held key resolves the row once, not once per repeat.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      event->modifiers() == Qt::NoModifier) {
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     const int row = currentIndex().row();
-    if (row >= 0 && selectionModel()->isRowSelected(row, QModelIndex())) activate_row(row);
+    if (!event->isAutoRepeat() && row >= 0 && selectionModel()->isRowSelected(row, QModelIndex())) {
+      activate_row(row);
+    }
     event->accept();
     return;
   }

@@ -1,9 +1,11 @@
 // The result list: a two-column report list ("标题", "网址") with grid lines, whole-row selection
 // of one or several rows (click, Ctrl+click, Shift+click, Ctrl+A) and rows in insertion order. It
 // reports every double-click inside it, also on empty space, because the logic decides what an
-// empty selection means; a double-click on a row, and Enter on a selected row, select that row
-// alone first, so the double-click handler resolves it. A context menu (right click or the menu
-// key) offers the actions on the selected rows; Ctrl+C copies them as "TITLE<TAB>LINK" lines.
+// empty selection means; a double-click on a row, and Enter (either Enter key, once however long
+// it is held) on a selected row, select that row alone first, so the double-click handler
+// resolves it. A context menu (right click or the menu key) offers the actions on the selected
+// rows; Ctrl+C copies them as "TITLE<TAB>LINK" lines (control characters as spaces, formulas
+// defused as in the CSV export).
 #pragma once
 
 #include <QString>
@@ -39,7 +41,7 @@ class ResultList : public QTableWidget {
   static constexpr const char* kExportText = "导出列表…";
 
   // The selected rows' texts of `column`, one line each; all of both columns as TITLE<TAB>LINK
-  // lines for column -1.
+  // lines for column -1, each field cleaned as Ctrl+C copies it.
   QString selected_text(int column) const;
 
  signals:

@@ -2,14 +2,16 @@
 // hits downloaded through the context menu and the download list against the demo site.
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <cstdlib>
 #include <thread>
 #include <fstream>
@@ -234,11 +236,11 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
   trigger(context_menu(rows[1]), ResultList::kDownloadSelectedText);
   DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
   ASSERT_NE(batch, nullptr);
-  ASSERT_EQ(batch->table()->rowCount(), 3);
+  ASSERT_EQ(batch->model()->rowCount(), 3);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         for (int row = 0; row < 3; ++row) {
-          if (batch->table()->item(row, DownloadListWindow::kStateColumn)->text() !=
+          if (batch->row_state_text(row) !=
               QStringLiteral("已保存")) {
             return false;
           }
@@ -364,12 +366,12 @@ TEST_F(ListActionsTest, TheDownloadDialogSuggestsTheResolvedRowsTitle) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return window().address_box()->text().startsWith("http://"); },
                               10000));
   QTest::mouseClick(window().download_button(), Qt::LeftButton);
-  PathChooser* chooser = nullptr;
+  QFileDialog* chooser = nullptr;
   DownloadDialog* dialog = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         dialog = window().findChild<DownloadDialog*>();
-        chooser = dialog ? dialog->findChild<PathChooser*>() : nullptr;
+        chooser = dialog ? dialog->findChild<QFileDialog*>() : nullptr;
         return chooser != nullptr && chooser->isVisible();
       },
       10000));
@@ -382,9 +384,10 @@ TEST_F(ListActionsTest, TheDownloadDialogSuggestsTheResolvedRowsTitle) {
   qputenv("HOME", old_home);
 }
 
-// The real choosers: the folder one starts in the Downloads folder and takes a typed folder; the
-// file one writes the export. Neither leaves a settings file of Qt's behind.
-TEST_F(ListActionsTest, TheChoosersLeaveNoSettingsFileOfQtsBehind) {
+// The real choosers (Qt's file dialog): the folder one starts in the Downloads folder and takes
+// the folder it shows; the file one writes the export. Qt keeps their state in Tolvaren's
+// settings folder and nowhere else.
+TEST_F(ListActionsTest, TheChoosersKeepQtsSettingsInOurFolder) {
   const QByteArray old_home = qgetenv("HOME");
   qputenv("HOME", downloads_.path().c_str());
   set_folder_chooser({});
@@ -393,11 +396,12 @@ TEST_F(ListActionsTest, TheChoosersLeaveNoSettingsFileOfQtsBehind) {
   QString started_in;
   const auto answer = [&](const QString& name) {
     QTimer::singleShot(0, [&, name] {
-      auto* chooser = qobject_cast<PathChooser*>(QApplication::activeModalWidget());
+      auto* chooser = dynamic_cast<PathChooser*>(QApplication::activeModalWidget());
       ASSERT_NE(chooser, nullptr);
-      started_in = chooser->folder_field()->text();
-      chooser->folder_field()->setText(QString::fromStdString(downloads_.path().string()));
-      if (chooser->name_field() != nullptr) chooser->name_field()->setText(name);
+      started_in = chooser->directory().absolutePath();
+      chooser->setDirectory(QString::fromStdString(downloads_.path().string()));
+      ASSERT_NE(chooser->name_field(), nullptr);
+      chooser->name_field()->setText(name);
       chooser->accept();
     });
   };
@@ -409,15 +413,118 @@ TEST_F(ListActionsTest, TheChoosersLeaveNoSettingsFileOfQtsBehind) {
   ASSERT_NE(batch, nullptr);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        return batch->table()->item(0, DownloadListWindow::kStateColumn)->text() ==
+        return batch->row_state_text(0) ==
                QStringLiteral("已保存");
       },
       20000));
   answer(QStringLiteral("导出.csv"));
   trigger(context_menu(0), ResultList::kExportText);
   EXPECT_EQ(read_file(downloads_.path() / "导出.csv").substr(0, 3), "\xEF\xBB\xBF");
+  QTest::qWait(0);  // the choosers are gone, and Qt has written their state
+  EXPECT_TRUE(std::filesystem::exists(config_.path() / "tolvaren" / "QtProject.conf"));
   EXPECT_FALSE(std::filesystem::exists(config_.path() / "QtProject.conf"));
   EXPECT_FALSE(std::filesystem::exists(downloads_.path() / ".config" / "QtProject.conf"));
+  qputenv("HOME", old_home);
+}
+
+// Ctrl+C gives TITLE<TAB>LINK lines that a terminal or a spreadsheet takes as plain text.
+TEST_F(ListActionsTest, CtrlCCopiesCleanedLines) {
+  const int first = list()->append_row(QStringLiteral("\x1b[31m红\r\n\t标准\x7f"));
+  list()->set_cell(first, 1, QStringLiteral("h/a\tb"));
+  const int second = list()->append_row(QStringLiteral("=HYPERLINK(\"http://x\")"));
+  list()->set_cell(second, 1, QStringLiteral("-1+1"));
+  const int third = list()->append_row(QStringLiteral("\t=1"));
+  list()->set_cell(third, 1, QStringLiteral("h/c"));
+  QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QStringLiteral(" [31m红   标准 \th/a b\n'=HYPERLINK(\"http://x\")\t'-1+1\n' =1\th/c"));
+}
+
+// Enter on the keypad resolves the current row as Enter does; a held Enter resolves it once.
+TEST_F(ListActionsTest, KeypadEnterResolvesAndAHeldEnterResolvesOnce) {
+  fill_list();
+  QSignalSpy resolving(list(), &ResultList::double_clicked);
+  click_row(0);
+  click_row(3, Qt::ControlModifier);
+  QTest::keyClick(list(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(resolving.count(), 1);
+  EXPECT_EQ(list()->selected_rows(), (QList<int>{3}));
+  for (bool repeat : {false, true, true, true}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+    QCoreApplication::sendEvent(list(), &press);
+  }
+  EXPECT_EQ(resolving.count(), 2);
+}
+
+TEST(DetailPageUrl, EncodesWhatAUrlCannotHoldAndKeepsToTheSite) {
+  const struct {
+    const char* link;
+    const char* url;  // "" for none
+  } cases[] = {
+      {"127.0.0.1:80/std/1001.html", "http://127.0.0.1:80/std/1001.html"},
+      {"127.0.0.1:80/std/a b.html", "http://127.0.0.1:80/std/a%20b.html"},
+      {"127.0.0.1:80/std/a|b{c}.html", "http://127.0.0.1:80/std/a%7Cb%7Bc%7D.html"},
+      {"127.0.0.1:80/std/100%.html", "http://127.0.0.1:80/std/100%25.html"},
+      {"127.0.0.1:80/std/%zz.html?a=%4", "http://127.0.0.1:80/std/%25zz.html?a=%254"},
+      {"127.0.0.1:80/std/标准.html", "http://127.0.0.1:80/std/%E6%A0%87%E5%87%86.html"},
+      {"127.0.0.1:80@other/x", ""},
+      {"other/std/1.html", ""},
+      {"127.0.0.1:80", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const QUrl url = detail_page_qurl(QString::fromUtf8(c.link), Text("127.0.0.1:80"));
+    EXPECT_EQ(QString::fromUtf8(url.toEncoded()), QString::fromUtf8(c.url));
+  }
+}
+
+// A detail page that cannot be opened (here: no browser on the offscreen platform) is named in
+// the message box instead of failing silently.
+TEST_F(ListActionsTest, ADetailPageThatCannotBeOpenedIsSaidSo) {
+  fill_list();
+  const QString link = list()->cell_text(0, 1) + QStringLiteral("?a b|%z<b>");
+  list()->set_cell(0, 1, link);
+  QString said;
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QMessageBox* box : open_message_boxes()) {
+      said = box->text();
+      format = box->textFormat();  // the site's link is never read as rich text
+      box->done(QMessageBox::Ok);
+    }
+  });
+  poll.start(10);
+  EXPECT_FALSE(open_detail_page(view(), *list(), 0));
+  EXPECT_EQ(said, QStringLiteral("无法在浏览器中打开详情页：\n") + link);
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
+// Two hits with the same link: the dialog names the file after the row that was double-clicked.
+TEST_F(ListActionsTest, TheResolvedTitleIsTheDoubleClickedRows) {
+  const QByteArray old_home = qgetenv("HOME");
+  qputenv("HOME", downloads_.path().c_str());
+  fill_list();
+  list()->set_cell(1, 1, list()->cell_text(0, 1));
+  double_click(list()->viewport(), row_centre(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window().address_box()->text().startsWith("http://"); },
+                              10000));
+  QTest::mouseClick(window().download_button(), Qt::LeftButton);
+  QFileDialog* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        DownloadDialog* dialog = window().findChild<DownloadDialog*>();
+        chooser = dialog ? dialog->findChild<QFileDialog*>() : nullptr;
+        return chooser != nullptr && chooser->isVisible();
+      },
+      10000));
+  std::string name = demo::catalogue()[1].title() + ".pdf";
+  std::replace(name.begin(), name.end(), '/', '_');
+  auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name_field, nullptr);
+  EXPECT_EQ(name_field->text(), QString::fromStdString(name));
+  chooser->reject();
   qputenv("HOME", old_home);
 }
 

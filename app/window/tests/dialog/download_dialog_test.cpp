@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include "app/window/path_chooser.h"
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -84,8 +84,8 @@ TEST_F(DownloadDialogTest, EnterAcceptsTheSuggestedFreeNameAndTheFileArrives) {
   open_download_dialog(Text(server.url("/get?id=1")));
   ASSERT_EQ(open_dialogs().size(), 1);
   QPointer<DownloadDialog> dialog = open_dialogs().front();
-  PathChooser* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<PathChooser*>()) && chooser->isVisible(); }, 10000));
+  QFileDialog* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
   auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(name_field, nullptr);
   EXPECT_EQ(name_field->text(), QStringLiteral("report (1).pdf"));
@@ -96,16 +96,17 @@ TEST_F(DownloadDialogTest, EnterAcceptsTheSuggestedFreeNameAndTheFileArrives) {
   EXPECT_EQ(read_file(downloads() / "report (1).pdf"), kContent);
   EXPECT_EQ(read_file(downloads() / "report.pdf"), "an older report");
   EXPECT_TRUE(dialog->status_label()->text().contains(QStringLiteral("report (1).pdf")));
-  // The save dialog keeps no settings file of its own.
+  // Qt keeps the save dialog's state in Tolvaren's settings folder, not beside it.
   EXPECT_FALSE(std::filesystem::exists(home_.path() / ".config" / "QtProject.conf"));
+  EXPECT_TRUE(std::filesystem::exists(home_.path() / ".config" / "tolvaren" / "QtProject.conf"));
 }
 
 TEST_F(DownloadDialogTest, CreatesTheDownloadsFolderAndClosesWhenTheSaveDialogIsCancelled) {
   RawHttpServer server([](const RawRequest&, int fd) { send_whole(fd); });
   open_download_dialog(Text(server.url("/x.pdf")));
   QPointer<DownloadDialog> dialog = open_dialogs().front();
-  PathChooser* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<PathChooser*>()) && chooser->isVisible(); }, 10000));
+  QFileDialog* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
   EXPECT_TRUE(std::filesystem::is_directory(downloads()));
   chooser->reject();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
@@ -180,8 +181,8 @@ TEST_F(DownloadDialogTest, AServerNameStartingWithATildeStaysInTheDownloadsFolde
   });
   open_download_dialog(Text(server.url("/get?id=2")));
   QPointer<DownloadDialog> dialog = open_dialogs().front();
-  PathChooser* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<PathChooser*>()) && chooser->isVisible(); }, 10000));
+  QFileDialog* chooser = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
   auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(name_field, nullptr);
   EXPECT_EQ(name_field->text(), QStringLiteral("news"));

@@ -1,0 +1,148 @@
+#include "app/window/download_list_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/window/from_utf8.h"
+#include "download/progress_text.h"
+
+namespace tolvaren {
+
+namespace {
+
+// The share of an item that is done, in thousandths.
+int done_share(const ItemState& state) {
+  switch (state.phase) {
+    case ItemPhase::saved:
+    case ItemPhase::failed: return 1000;
+    case ItemPhase::downloading:
+      if (state.progress.total > 0) {
+        const double share = static_cast<double>(state.progress.bytes_done) /
+                             static_cast<double>(state.progress.total);
+        return static_cast<int>(std::lround(std::clamp(share, 0.0, 1.0) * 1000));
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
+bool finished(const ItemState& state) {
+  return state.phase == ItemPhase::saved || state.phase == ItemPhase::failed;
+}
+
+}  // namespace
+
+QString DownloadListModel::state_text(const ItemState& state) {
+  switch (state.phase) {
+    case ItemPhase::waiting: return QStringLiteral("等待中");
+    case ItemPhase::resolving: return QStringLiteral("解析中");
+    case ItemPhase::downloading: {
+      QString text = QStringLiteral("下载中");
+      const DownloadProgress& p = state.progress;
+      if (p.total > 0) {
+        const auto percent = static_cast<int>(std::floor(100.0 * static_cast<double>(p.bytes_done) /
+                                                         static_cast<double>(p.total)));
+        text += QStringLiteral(" %1%").arg(std::clamp(percent, 0, 100));
+      }
+      if (p.bytes_per_second > 0) {
+        text += QLatin1Char(' ') + from_utf8(format_bytes(static_cast<int64_t>(p.bytes_per_second))) +
+                QStringLiteral("/s");
+      }
+      if (p.seconds_left) {
+        const std::string left = format_time_left(*p.seconds_left);
+        if (!left.empty()) text += QLatin1Char(' ') + from_utf8(left);
+      }
+      return text;
+    }
+    case ItemPhase::saved: return QStringLiteral("已保存");
+    case ItemPhase::failed: return QStringLiteral("失败：") + from_utf8(state.reason);
+  }
+  return {};
+}
+
+DownloadListModel::DownloadListModel(std::shared_ptr<const std::vector<BatchItem>> items,
+                                     QObject* parent)
+    : QAbstractTableModel(parent), items_(std::move(items)), states_(items_->size()) {}
+
+const ItemState& DownloadListModel::shown(size_t row) const {
+  static const ItemState waiting;
+  return states_[row] ? *states_[row] : waiting;
+}
+
+int DownloadListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(states_.size());
+}
+
+int DownloadListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const auto row = static_cast<size_t>(index.row());
+  if (role == kEnabledActionsRole) {
+    int bits = 0;
+    for (RowAction action : {RowAction::cancel, RowAction::retry, RowAction::open_folder}) {
+      if (enabled(index.row(), action)) bits |= 1 << static_cast<int>(action);
+    }
+    return bits;
+  }
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  switch (index.column()) {
+    case kTitleColumn: return role == Qt::DisplayRole ? from_utf8((*items_)[row].title) : QVariant();
+    case kStateColumn: return state_text(shown(row));
+    default: return {};
+  }
+}
+
+QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  switch (section) {
+    case kTitleColumn: return QStringLiteral("标题");
+    case kStateColumn: return QStringLiteral("状态");
+    case kActionsColumn: return QStringLiteral("操作");
+    default: return {};
+  }
+}
+
+bool DownloadListModel::enabled(int row, RowAction action) const {
+  if (row < 0 || row >= rowCount()) return false;
+  const ItemState& state = shown(static_cast<size_t>(row));
+  switch (action) {
+    case RowAction::cancel: return !finished(state);
+    case RowAction::retry: return state.phase == ItemPhase::failed;
+    case RowAction::open_folder: return true;
+  }
+  return false;
+}
+
+int DownloadListModel::done_thousandths() const {
+  if (states_.empty()) return 1000;
+  return static_cast<int>(done_sum_ / static_cast<std::int64_t>(states_.size()));
+}
+
+void DownloadListModel::apply(const std::vector<std::pair<size_t, ItemState>>& changes) {
+  size_t first = states_.size();
+  size_t last = 0;
+  for (const auto& [row, state] : changes) {
+    if (row >= states_.size()) continue;
+    const ItemState& before = shown(row);
+    saved_ += (state.phase == ItemPhase::saved) - (before.phase == ItemPhase::saved);
+    failed_ += (state.phase == ItemPhase::failed) - (before.phase == ItemPhase::failed);
+    done_sum_ += done_share(state) - done_share(before);
+    if (states_[row]) {
+      *states_[row] = state;
+    } else {
+      states_[row] = std::make_unique<ItemState>(state);
+    }
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  if (first > last) return;
+  emit dataChanged(index(static_cast<int>(first), kStateColumn),
+                   index(static_cast<int>(last), kActionsColumn));
+}
+
+}  // namespace tolvaren
