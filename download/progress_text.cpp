@@ -1,6 +1,7 @@
 // Progress wording.
 #include "download/progress_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -29,11 +30,16 @@ std::string format_time_left(double seconds) {
   return "约 " + std::to_string(total / 3600) + " 小时 " + std::to_string(total % 3600 / 60) + " 分";
 }
 
+std::optional<int> progress_percent(const DownloadProgress& progress) {
+  if (progress.total <= 0) return std::nullopt;
+  const double share = static_cast<double>(progress.bytes_done) * 100 / static_cast<double>(progress.total);
+  return static_cast<int>(std::clamp(std::floor(share), 0.0, 100.0));
+}
+
 std::string describe_amount(const DownloadProgress& progress) {
   std::string text = "已下载 " + format_bytes(progress.bytes_done);
-  if (progress.total > 0) {
-    const auto percent = static_cast<int64_t>(static_cast<double>(progress.bytes_done) * 100 / progress.total);
-    text += " / " + format_bytes(progress.total) + "（" + std::to_string(percent) + "%）";
+  if (const std::optional<int> percent = progress_percent(progress)) {
+    text += " / " + format_bytes(progress.total) + "（" + std::to_string(*percent) + "%）";
   }
   return text;
 }
@@ -43,6 +49,21 @@ std::string describe_rate(const DownloadProgress& progress) {
   if (progress.seconds_left) {
     if (const std::string left = format_time_left(*progress.seconds_left); !left.empty()) text += "，剩余时间 " + left;
   }
+  return text;
+}
+
+std::string describe_progress_briefly(const DownloadProgress& progress) {
+  std::string text;
+  const auto add = [&text](const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += ' ';
+    text += part;
+  };
+  if (const std::optional<int> percent = progress_percent(progress)) add(std::to_string(*percent) + "%");
+  if (progress.bytes_per_second > 0) {
+    add(format_bytes(static_cast<int64_t>(progress.bytes_per_second)) + "/s");
+  }
+  if (progress.seconds_left) add(format_time_left(*progress.seconds_left));
   return text;
 }
 

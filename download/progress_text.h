@@ -20,11 +20,17 @@ inline constexpr double kMaxTimeLeftSeconds = 999.0 * 3600;
 // kMaxTimeLeftSeconds (and for a time that is not a number).
 std::string format_time_left(double seconds);
 
+// The share done, 0 to 100, rounded down; nullopt while the total is unknown.
+std::optional<int> progress_percent(const DownloadProgress& progress);
+
 // "已下载 12.3 MB / 45.6 MB（27%）", or "已下载 12.3 MB" while the total is unknown.
 std::string describe_amount(const DownloadProgress& progress);
 
 // "速度 1.2 MB/s，剩余时间 约 20 秒"; the time part only once it is known and within
 // kMaxTimeLeftSeconds.
 std::string describe_rate(const DownloadProgress& progress);
+
+// The short form of a list row: "27% 1.2 MB/s 约 20 秒", each part only once it is known.
+std::string describe_progress_briefly(const DownloadProgress& progress);
 
 }  // namespace tolvaren

@@ -37,22 +37,9 @@ QString DownloadListModel::state_text(const ItemState& state) {
     case ItemPhase::waiting: return QStringLiteral("等待中");
     case ItemPhase::resolving: return QStringLiteral("解析中");
     case ItemPhase::downloading: {
-      QString text = QStringLiteral("下载中");
-      const DownloadProgress& p = state.progress;
-      if (p.total > 0) {
-        const auto percent = static_cast<int>(std::floor(100.0 * static_cast<double>(p.bytes_done) /
-                                                         static_cast<double>(p.total)));
-        text += QStringLiteral(" %1%").arg(std::clamp(percent, 0, 100));
-      }
-      if (p.bytes_per_second > 0) {
-        text += QLatin1Char(' ') + from_utf8(format_bytes(static_cast<int64_t>(p.bytes_per_second))) +
-                QStringLiteral("/s");
-      }
-      if (p.seconds_left) {
-        const std::string left = format_time_left(*p.seconds_left);
-        if (!left.empty()) text += QLatin1Char(' ') + from_utf8(left);
-      }
-      return text;
+      const std::string progress = describe_progress_briefly(state.progress);
+      return progress.empty() ? QStringLiteral("下载中")
+                              : QStringLiteral("下载中 ") + from_utf8(progress);
     }
     case ItemPhase::saved: return QStringLiteral("已保存");
     case ItemPhase::failed: return QStringLiteral("失败：") + from_utf8(state.reason);

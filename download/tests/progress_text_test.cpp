@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "download/transfer_rate.h"
 
@@ -29,6 +30,38 @@ TEST(ProgressText, SizesSpeedAndTimeLeftReadNaturally) {
   EXPECT_EQ(describe_rate(progress), "速度 2.0 KB/s");
   progress.seconds_left = 20;
   EXPECT_EQ(describe_rate(progress), "速度 2.0 KB/s，剩余时间 约 20 秒");
+}
+
+// The list's short form and the dialog's and the CLI's long one share one percentage: rounded
+// down, never above 100 (a server that sends more than it announced), none while the total is
+// unknown.
+TEST(ProgressText, OnePercentageForEveryForm) {
+  struct Case {
+    int64_t done;
+    int64_t total;
+    std::optional<int> percent;
+    const char* brief;
+  };
+  const Case cases[] = {
+      {0, -1, std::nullopt, ""},
+      {999, 1000, 99, "99%"},
+      {1000, 1000, 100, "100%"},
+      {1500, 1000, 100, "100%"},
+  };
+  for (const Case& c : cases) {
+    DownloadProgress progress;
+    progress.bytes_done = c.done;
+    progress.total = c.total;
+    EXPECT_EQ(progress_percent(progress), c.percent) << c.done;
+    EXPECT_EQ(describe_progress_briefly(progress), c.brief) << c.done;
+  }
+  DownloadProgress progress;
+  progress.bytes_done = 512;
+  progress.total = 1024;
+  progress.bytes_per_second = 2048;
+  progress.seconds_left = 20;
+  EXPECT_EQ(describe_progress_briefly(progress), "50% 2.0 KB/s 约 20 秒");
+  EXPECT_EQ(describe_amount(progress), "已下载 512 B / 1.0 KB（50%）");
 }
 
 // A trickle of one byte a second against a Content-Length near 2^63 gave a time left that no
