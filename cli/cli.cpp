@@ -62,6 +62,18 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                   "blank lines\nand lines starting with # are skipped");
   get->add_option("LINK", get_options.links, "A hit's LINK or detail page address");
 
+  CheckOptions check_options;
+  CLI::App* check = app.add_subcommand(
+      "check", "Walks the road once (site, results page, detail page, download page, file) and "
+               "prints a line a step");
+  check->footer("Exit status 0 when every step passes, 1 at the first that fails (the later "
+                "ones are not run).\nWith --save, attach the folder's files to a bug report.");
+  check->add_flag("--json", check_options.json, "One JSON array of the steps instead");
+  check->add_option("--save", check_options.save,
+                    "Keep every page, its headers and the report as files in DIR")
+      ->type_name("DIR");
+  check->add_option("KEYWORD", check_options.keyword, "What to search for (default: GB)");
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
   try {
@@ -87,6 +99,7 @@ int run(const std::vector<std::string>& arguments, Io& io) {
 
   if (search->parsed()) return run_search(session, keyword, search_json, io);
   if (resolve->parsed()) return run_resolve(session, links, resolve_json, io);
+  if (check->parsed()) return run_check(session, check_options, io);
   get_options.folder = folder;
   return run_get(session, get_options, io);
 }
