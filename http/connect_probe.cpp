@@ -4,7 +4,6 @@
 
 #include "http/curl_handles.h"
 #include "http/transfer_loop.h"
-#include "http/url.h"
 
 namespace tolvaren {
 
@@ -42,11 +41,9 @@ ConnectProbe probe_connection(const Text& url, std::chrono::milliseconds timeout
   ConnectProbe probe;
   curl::Easy easy = curl::make_http_easy(16 * 1024);
   if (!easy) return probe;
-  int32_t port = url_port(url);
-  if (port == 0) port = 80;
-  const std::string target = "http://" + url_host(url).bytes() + ":" + std::to_string(port) + "/";
   CURL* e = easy.get();
-  curl_easy_setopt(e, CURLOPT_URL, target.c_str());
+  // libcurl reads the host and port itself, a bracketed IPv6 address included.
+  curl_easy_setopt(e, CURLOPT_URL, url.bytes().c_str());
   curl_easy_setopt(e, CURLOPT_CONNECT_ONLY, 1L);
   curl_easy_setopt(e, CURLOPT_PROXY, "");
   // A fresh connection, closed at the end: the probe measures the site, not a cache.

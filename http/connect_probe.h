@@ -28,9 +28,9 @@ struct ConnectProbe {
   bool ok() const { return failure == ConnectFailure::none; }
 };
 
-// Resolves the host of `url` (http://HOST[:PORT]...) and opens a connection to it, within
-// `timeout`; `cancel` (may be null) ends the wait early. Never sends a byte of HTTP and keeps
-// no connection.
+// Resolves the host of `url` (http://HOST[:PORT]/, HOST a name, an IPv4 address or a bracketed
+// IPv6 address) and opens a connection to it, within `timeout`; `cancel` (may be null) ends the
+// wait early. Never sends a byte of HTTP and keeps no connection.
 ConnectProbe probe_connection(const Text& url, std::chrono::milliseconds timeout,
                               const std::atomic<bool>* cancel);
 
