@@ -139,7 +139,8 @@ std::string site_figures(const SiteStep& step) {
 std::string results_figures(const ResultsStep& step) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
-  figures += ", charset " + (step.charset.empty() ? std::string("not declared") : one_line(step.charset));
+  figures += ", charset " +
+             (step.charset.empty() ? std::string("not declared") : one_line(step.charset));
   figures += ", " + std::to_string(step.hits) + (step.hits == 1 ? " hit" : " hits");
   if (step.hits > 0) {
     figures += ", first: " + quoted(step.first_title) + " " + one_line(step.first_link);
@@ -151,7 +152,8 @@ std::string results_figures(const ResultsStep& step) {
     figures += "; every marker is there, but never a hit's start and end on one line";
   }
   if (step.result != StepResult::passed) {
-    figures += step.page_title.empty() ? "; no page title" : "; page title " + quoted(step.page_title);
+    figures +=
+        step.page_title.empty() ? "; no page title" : "; page title " + quoted(step.page_title);
   }
   return figures;
 }

@@ -18,7 +18,9 @@ QString utf8(const std::string& text) {
   return s;
 }
 
-QString quoted(const std::string& text) { return QStringLiteral("“") + utf8(text) + QStringLiteral("”"); }
+QString quoted(const std::string& text) {
+  return QStringLiteral("“") + utf8(text) + QStringLiteral("”");
+}
 
 QString step_name(CheckStep step) {
   switch (step) {
