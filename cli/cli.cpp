@@ -97,6 +97,18 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                 "missing or\nchanged file; exit 0 when everything matches");
   verify->add_option("DIR", verify_folder, "The folder (default: the current one)");
 
+  CheckOptions check_options;
+  CLI::App* check = app.add_subcommand(
+      "check", "Walks the road once (site, results page, detail page, download page, file) and "
+               "prints a line a step");
+  check->footer("Exit status 0 when every step passes, 1 at the first that fails (the later "
+                "ones are not run).\nWith --save, attach the folder's files to a bug report.");
+  check->add_flag("--json", check_options.json, "One JSON array of the steps instead");
+  check->add_option("--save", check_options.save,
+                    "Keep every page, its headers and the report as files in DIR")
+      ->type_name("DIR");
+  check->add_option("KEYWORD", check_options.keyword, "What to search for (default: GB)");
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
   try {
@@ -128,6 +140,7 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                   : run_search(session, keyword, search_json, io);
   }
   if (resolve->parsed()) return run_resolve(session, links, resolve_json, io);
+  if (check->parsed()) return run_check(session, check_options, io);
   get_options.folder = folder;
   return run_get(session, get_options, io);
 }

@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "cli/session.h"
+#include "site/site_check.h"
 
 namespace tolvaren::cli {
 
@@ -33,6 +34,14 @@ int run_get(const Session& session, const GetOptions& options, Io& io);
 
 // verify: the files of `folder` against its index (tolvaren-index.csv).
 int run_verify(const std::filesystem::path& folder, Io& io);
+
+struct CheckOptions {
+  std::string keyword = kDefaultCheckKeyword;  // UTF-8
+  bool json = false;
+  std::optional<std::string> save;  // the folder for the replies and the report
+};
+
+int run_check(const Session& session, const CheckOptions& options, Io& io);
 
 // A text on one line: control characters (tabs and line ends included) become spaces.
 std::string one_line(std::string text);

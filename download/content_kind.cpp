@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "text/ascii_case.h"
-#include "text/charset.h"
 
 namespace tolvaren {
 namespace {
@@ -39,159 +38,6 @@ std::string ascii_start_of_utf16(std::string_view units, bool big_endian) {
     ascii.push_back(static_cast<char>(low));
   }
   return ascii;
-}
-
-// ---- Title ----
-
-size_t find_ignoring_case(std::string_view text, std::string_view word, size_t from) {
-  for (size_t i = from; i + word.size() <= text.size(); ++i) {
-    if (starts_with_ignoring_case(text.substr(i), word)) return i;
-  }
-  return std::string_view::npos;
-}
-
-// The bytes between <title ...> and </title>; empty when either tag is missing.
-std::string_view title_element_text(std::string_view head) {
-  constexpr std::string_view kOpen = "<title";
-  size_t from = 0;
-  for (;;) {
-    const size_t tag = find_ignoring_case(head, kOpen, from);
-    if (tag == std::string_view::npos) return {};
-    from = tag + kOpen.size();
-    if (from >= head.size()) return {};
-    const char after = head[from];
-    if (after == '>' || after == '/' || is_blank(after)) break;  // not "<titlebar>"
-  }
-  const size_t open_end = head.find('>', from);
-  if (open_end == std::string_view::npos) return {};
-  const size_t close = find_ignoring_case(head, "</title", open_end + 1);
-  if (close == std::string_view::npos) return {};
-  return head.substr(open_end + 1, close - open_end - 1);
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = 0;
-    char32_t code = 0;
-    char32_t lowest = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code = lead & 0x1F, lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code = lead & 0x0F, lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code = lead & 0x07, lowest = 0x10000;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto trail = static_cast<unsigned char>(bytes[i + k]);
-      if ((trail & 0xC0) != 0x80) return false;
-      code = (code << 6) | (trail & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
-void append_utf8(std::string& out, char32_t code) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
-int digit_value(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes the character reference at text[0] == '&' onto `out`; the bytes it took, or 0 when
-// it is none this program knows (the '&' then stands for itself).
-size_t decode_reference(std::string_view text, std::string& out) {
-  struct Named {
-    std::string_view name;
-    char32_t code;
-  };
-  static constexpr Named kNamed[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
-                                     {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", 0xA0}};
-  for (const Named& named : kNamed) {
-    if (text.starts_with(named.name)) {
-      append_utf8(out, named.code);
-      return named.name.size();
-    }
-  }
-  if (!text.starts_with("&#")) return 0;
-  size_t i = 2;
-  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-  if (hex) ++i;
-  const size_t first_digit = i;
-  char32_t code = 0;
-  for (int digit; i < text.size() && (digit = digit_value(text[i], hex)) >= 0; ++i) {
-    // Once past U+10FFFF it stays just past, however many digits follow.
-    code = std::min<char32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
-  }
-  if (i == first_digit || i >= text.size() || text[i] != ';') return 0;
-  append_utf8(out, code);
-  return i + 1;
-}
-
-std::string decode_references(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '&') {
-      if (const size_t taken = decode_reference(text.substr(i), out)) {
-        i += taken;
-        continue;
-      }
-    }
-    out.push_back(text[i++]);
-  }
-  return out;
-}
-
-// UTF-8 `text` with control characters (C0, DEL, C1) dropped and each run of blanks (HTML's
-// white space and the no-break space) made one space, none at either end.
-std::string tidy_blanks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool blank_pending = false;
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    const bool no_break_space = c == 0xC2 && next == 0xA0;
-    const bool c1_control = c == 0xC2 && next >= 0x80 && next <= 0x9F;
-    if (is_blank(text[i]) || no_break_space) {
-      blank_pending = true;
-    } else if (c >= 0x20 && c != 0x7F && !c1_control) {
-      if (blank_pending && !out.empty()) out.push_back(' ');
-      blank_pending = false;
-      out.push_back(text[i]);
-    }
-    i += no_break_space || c1_control ? 2 : 1;
-  }
-  return out;
 }
 
 // ---- Names ----
@@ -263,22 +109,6 @@ ContentKind sniff_content(std::string_view first_bytes) {
   // Pages that write a PDF out sometimes send a blank line before it; readers accept that.
   if (skip_blanks(head).starts_with("%PDF-")) return ContentKind::pdf;
   return ContentKind::unknown;
-}
-
-std::string web_page_title(std::string_view head) {
-  std::string raw(title_element_text(head.substr(0, kSniffBytes)));
-  if (!is_valid_utf8(raw)) {
-    std::erase(raw, '\0');  // the GBK decoder stops at one
-    raw = gbk_to_utf8(raw);
-  }
-  std::string title = tidy_blanks(decode_references(raw));
-  if (title.size() > kMaxTitleBytes) {
-    size_t cut = kMaxTitleBytes;
-    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
-    title.resize(cut);
-    if (!title.empty() && title.back() == ' ') title.pop_back();
-  }
-  return title;
 }
 
 std::string name_for_content(std::string_view file_name, ContentKind kind) {

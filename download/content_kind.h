@@ -1,20 +1,20 @@
 // What a downloaded body is, told by its first bytes: a web page sent in place of a document (a
 // login, error or captcha page), or one of the document and archive kinds a site serves; the
-// title of such a page, for telling the user; and a file name that agrees with the body. No Qt.
+// title of such a page (text/web_page_title.h), for telling the user; and a file name that
+// agrees with the body. No Qt.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "text/web_page_title.h"
+
 namespace tolvaren {
 
 // How many first bytes of a body the functions below need: enough for a web page's <title>.
 // They look at no more than this many.
-inline constexpr size_t kSniffBytes = 4096;
-
-// The longest title web_page_title gives, in bytes.
-inline constexpr size_t kMaxTitleBytes = 200;
+inline constexpr size_t kSniffBytes = kWebPageHeadBytes;
 
 enum class ContentKind {
   unknown,    // none of the kinds below
@@ -31,12 +31,6 @@ enum class ContentKind {
 // mark (UTF-8 or UTF-16) and blanks before <!DOCTYPE, <html, <head, <body, <?xml, <script or
 // <!-- in any letter case; a PDF may start after blanks; the archive kinds only at byte 0.
 ContentKind sniff_content(std::string_view first_bytes);
-
-// The text of the first <title>...</title> in `head` (tags in any letter case), as UTF-8:
-// bytes that are not UTF-8 are read as GBK; &amp; &lt; &gt; &quot; &apos; &nbsp; &#N; &#xN;
-// decoded; control characters dropped; blank runs made one space; trimmed; cut to at most
-// kMaxTitleBytes on a character boundary. Empty when there is no complete title element.
-std::string web_page_title(std::string_view head);
 
 // `file_name` (UTF-8) agreeing with a body of `kind`: for pdf, zip, rar, seven_zip and ole, a
 // name whose extension does not fit the kind gets the kind's (.pdf .zip .rar .7z .doc) in its

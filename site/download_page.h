@@ -2,6 +2,8 @@
 // the direct download address it gives. Both are GBK page texts.
 #pragma once
 
+#include <vector>
+
 #include "text/text.h"
 
 namespace tolvaren {
@@ -18,5 +20,25 @@ Text download_address(const Text& download_page);
 
 // True when `address` (from download_address) holds more than the bare "http://".
 bool has_download_address(const Text& address);
+
+// The markers of the two pages, for telling what a page lacks.
+enum class PageMarker {
+  link_start,     // detail page: "open('"
+  link_end,       // detail page: "')" after it
+  address_start,  // download page: "href=\"http://"
+  address_end,    // download page: "style=\"color" after it
+};
+
+// The marker's bytes (GBK).
+Text page_marker_text(PageMarker marker);
+
+// The markers of the download page's path (link_start, link_end) that `detail_page` lacks, each
+// looked for as download_page_path looks for it: the end after the start (anywhere when the
+// start is missing).
+std::vector<PageMarker> missing_detail_page_markers(const Text& detail_page);
+
+// The same for the address markers (address_start, address_end) of `download_page`, as
+// download_address looks for them.
+std::vector<PageMarker> missing_download_page_markers(const Text& download_page);
 
 }  // namespace tolvaren

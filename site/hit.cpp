@@ -55,6 +55,31 @@ HitRow cut_hit(const Text& match, const Text& site_host) {
   return row;
 }
 
+Text hit_marker_text(HitMarker marker) {
+  switch (marker) {
+    case HitMarker::hit_start:
+      return kLinkStart;
+    case HitMarker::hit_end:
+      return kTitleEnd;
+    case HitMarker::title_start:
+      return kTitleStart;
+    case HitMarker::link_end:
+      return kLinkEnd;
+  }
+  return Text();
+}
+
+std::vector<HitMarker> missing_hit_markers(const Text& text) {
+  std::vector<HitMarker> missing;
+  for (const HitMarker marker : kHitMarkers) {
+    // The hit pattern finds a hit's start and end case for case; cut_hit folds ASCII case for
+    // the title's start and the link's end.
+    const bool fold = marker == HitMarker::title_start || marker == HitMarker::link_end;
+    if (find_text(text, hit_marker_text(marker), 1, fold) == kNotFound) missing.push_back(marker);
+  }
+  return missing;
+}
+
 int32_t find_hits(RegexMatcher& matcher, Text page) {
   matcher.set_match_limit(kMaxHitsPerPage);
   matcher.execute(kHitPattern, std::move(page), /*ignore_case=*/false, /*multiline=*/true,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "regex/regex_matcher.h"
 #include "text/text.h"
@@ -31,5 +32,23 @@ struct HitRow {
 // The row of one hit's text `match`: the link lies between "href=\"" and "\" target" (ASCII
 // case folded); a missing or empty link leaves column 1 empty, never site_host alone.
 HitRow cut_hit(const Text& match, const Text& site_host);
+
+// The markers a hit is found and cut by, for telling why a results page gives no hit or a hit
+// no row.
+enum class HitMarker {
+  hit_start,    // "href=\"", where a hit and its link start
+  hit_end,      // "&#xD", where a hit and its title end
+  title_start,  // "标题："
+  link_end,     // "\" target"
+};
+inline constexpr HitMarker kHitMarkers[] = {HitMarker::hit_start, HitMarker::hit_end,
+                                            HitMarker::title_start, HitMarker::link_end};
+
+// The marker's bytes (GBK).
+Text hit_marker_text(HitMarker marker);
+
+// The markers `text` (a results page, or one hit's text) does not hold anywhere, in the order
+// of kHitMarkers; each is looked for as the hit pattern and cut_hit look for it.
+std::vector<HitMarker> missing_hit_markers(const Text& text);
 
 }  // namespace tolvaren

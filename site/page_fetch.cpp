@@ -20,6 +20,7 @@ FetchedPage fetch_page(const Text& url, const PageFetchLimits& limits,
   page.body = web_request(options);
   page.status = options.status;
   page.ending = options.ending;
+  if (options.status != 0) page.headers = std::move(options.response_headers);
   return page;
 }
 

@@ -32,6 +32,8 @@ struct FetchedPage {
   Bytes body;
   long status = 0;  // 0 when no status line came
   TransferEnd ending = TransferEnd::no_response;
+  // The final response's status and header lines, CR LF separated; empty when none came.
+  Text headers;
 
   bool whole() const { return ending == TransferEnd::complete; }
   bool status_ok() const { return status >= 200 && status <= 299; }

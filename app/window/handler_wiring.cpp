@@ -5,6 +5,7 @@
 #include "app/window/open_download_dialog.h"
 #include "app/handlers.h"
 #include "app/window/list_actions.h"
+#include "app/window/site_check_dialog.h"
 
 namespace tolvaren {
 
@@ -22,6 +23,7 @@ void connect_handlers(MainWindow& window, QtMainView& view) {
   QObject::connect(window.result_list(), &ResultList::download_selected_requested, &window, [w, v] { download_selected_rows(*w, *v); });
   QObject::connect(window.result_list(), &ResultList::open_detail_requested, &window, [w, v](int row) { open_detail_page(*v, *w->result_list(), row); });
   QObject::connect(window.result_list(), &ResultList::export_requested, &window, [w] { export_result_list(*w->result_list(), w); });
+  QObject::connect(window.result_list(), &ResultList::check_site_requested, &window, [w, v] { open_site_check(w, *v); });
   QObject::connect(window.address_box(), &AddressBox::double_clicked, &window, [v] { on_address_double_clicked(*v); });
   QObject::connect(window.download_button(), &QPushButton::clicked, &window, [v] { on_download_clicked(*v); });
   QObject::connect(&window, &MainWindow::closing, &window, [v] {

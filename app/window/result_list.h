@@ -39,6 +39,7 @@ class ResultList : public QTableWidget {
   static constexpr const char* kCopyLinksText = "复制链接";
   static constexpr const char* kOpenDetailText = "在浏览器中打开详情页";
   static constexpr const char* kExportText = "导出列表…";
+  static constexpr const char* kCheckSiteText = "检查网站";
 
   // The selected rows' texts of `column`, one line each; all of both columns as TITLE<TAB>LINK
   // lines for column -1, each field cleaned as Ctrl+C copies it.
@@ -49,6 +50,7 @@ class ResultList : public QTableWidget {
   void download_selected_requested();
   void open_detail_requested(int row);
   void export_requested();
+  void check_site_requested();
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -9,7 +9,7 @@ _tolvaren_cli()
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             --site) ((i++)) ;;
-            search | resolve | get)
+            search | resolve | get | check)
                 subcommand=${words[i]}
                 break
                 ;;
@@ -20,7 +20,7 @@ _tolvaren_cli()
         --site | --jobs | --search)
             return
             ;;
-        -o | --output)
+        -o | --output | --save)
             _filedir -d
             return
             ;;
@@ -35,7 +35,7 @@ _tolvaren_cli()
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--site --help --version' -- "$cur"))
             else
-                COMPREPLY=($(compgen -W 'search resolve get' -- "$cur"))
+                COMPREPLY=($(compgen -W 'search resolve get check' -- "$cur"))
             fi
             ;;
         search | resolve)
@@ -44,6 +44,9 @@ _tolvaren_cli()
         get)
             [[ $cur == -* ]] &&
                 COMPREPLY=($(compgen -W '--output --jobs --search --from-file --help' -- "$cur"))
+            ;;
+        check)
+            [[ $cur == -* ]] && COMPREPLY=($(compgen -W '--json --save --help' -- "$cur"))
             ;;
     esac
 } &&

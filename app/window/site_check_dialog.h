@@ -1,0 +1,62 @@
+// The site check in the window: a dialog that runs the check on a thread of its own and shows
+// the report as text the user can select and copy (for a bug report). The GUI thread only waits
+// for the thread when the dialog goes, and the check's cancel flag makes that wait short.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+#include "site/site_check.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tolvaren {
+
+class MainView;
+
+class SiteCheckDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Starts the check at once; `options.cancel` is the dialog's own.
+  explicit SiteCheckDialog(SiteCheckOptions options, QWidget* parent = nullptr);
+  ~SiteCheckDialog() override;  // cancels the check and waits for its thread
+
+  static constexpr const char* kTitle = "检查网站";
+  static constexpr const char* kRunningText = "正在检查网站…";
+  static constexpr const char* kPassedText = "每一步都通过了。";
+  static constexpr const char* kFailedText = "有一步没有通过；复制报告可附在问题报告中。";
+  static constexpr const char* kCopyText = "复制报告";
+  static constexpr const char* kCloseText = "关闭";
+
+  QLabel* summary() const { return summary_; }
+  QPlainTextEdit* report() const { return report_; }
+  QPushButton* copy_button() const { return copy_; }
+  bool finished() const { return finished_; }
+
+ signals:
+  // The check has ended and the report shows it (on the GUI thread).
+  void check_finished();
+
+ private:
+  void show_result(const SiteCheck& check);
+
+  QLabel* summary_;
+  QPlainTextEdit* report_;
+  QPushButton* copy_;
+  QPushButton* close_;
+  bool finished_ = false;
+  std::atomic<bool> cancel_{false};
+  std::thread thread_;  // last: it stops before the rest goes
+};
+
+// Opens the dialog for the view's site, searching for the search box's keyword (the default
+// keyword while the box is empty or shows its hint). GUI thread only.
+SiteCheckDialog* open_site_check(QWidget* parent, MainView& view);
+
+}  // namespace tolvaren

@@ -1,0 +1,312 @@
+#include "cli/check_report.h"
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "download/content_kind.h"
+#include "text/charset.h"
+
+namespace tolvaren::cli {
+
+namespace {
+
+using nlohmann::json;
+
+const char* result_key(StepResult result) {
+  switch (result) {
+    case StepResult::passed: return "passed";
+    case StepResult::not_run: return "not_run";
+    case StepResult::cancelled: return "cancelled";
+    case StepResult::name_not_resolved: return "name_not_resolved";
+    case StepResult::connection_refused: return "connection_refused";
+    case StepResult::connection_timed_out: return "connection_timed_out";
+    case StepResult::unreachable: return "unreachable";
+    case StepResult::no_response: return "no_response";
+    case StepResult::error_status: return "error_status";
+    case StepResult::empty: return "empty";
+    case StepResult::no_hits: return "no_hits";
+    case StepResult::hit_without_link: return "hit_without_link";
+    case StepResult::hit_without_title: return "hit_without_title";
+    case StepResult::no_download_page_link: return "no_download_page_link";
+    case StepResult::no_address: return "no_address";
+    case StepResult::web_page: return "web_page";
+  }
+  return "unknown";
+}
+
+const char* result_words(StepResult result) {
+  switch (result) {
+    case StepResult::passed: return "";
+    case StepResult::not_run: return "not run";
+    case StepResult::cancelled: return "cancelled";
+    case StepResult::name_not_resolved: return "the name does not resolve";
+    case StepResult::connection_refused: return "the connection is refused";
+    case StepResult::connection_timed_out: return "the connection timed out";
+    case StepResult::unreachable: return "unreachable";
+    case StepResult::no_response: return "no reply";
+    case StepResult::error_status: return "an error status";
+    case StepResult::empty: return "an empty reply";
+    case StepResult::no_hits: return "no hit";
+    case StepResult::hit_without_link: return "the first hit has no link to the site";
+    case StepResult::hit_without_title: return "the first hit has no title";
+    case StepResult::no_download_page_link: return "no download page link";
+    case StepResult::no_address: return "no download address";
+    case StepResult::web_page: return "a web page in place of the file";
+  }
+  return "";
+}
+
+const char* kind_words(ContentKind kind) {
+  switch (kind) {
+    case ContentKind::unknown: return "unknown kind";
+    case ContentKind::empty: return "empty";
+    case ContentKind::web_page: return "web page";
+    case ContentKind::pdf: return "PDF";
+    case ContentKind::zip: return "ZIP";
+    case ContentKind::rar: return "RAR";
+    case ContentKind::seven_zip: return "7z";
+    case ContentKind::ole: return "Office compound file";
+  }
+  return "unknown kind";
+}
+
+const char* ending_key(TransferEnd ending) {
+  switch (ending) {
+    case TransferEnd::complete: return "complete";
+    case TransferEnd::no_response: return "no_response";
+    case TransferEnd::cut_off: return "cut_off";
+    case TransferEnd::cancelled: return "cancelled";
+    case TransferEnd::redirect_refused: return "redirect_refused";
+  }
+  return "unknown";
+}
+
+std::string milliseconds(std::chrono::microseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(time.count()) / 1000.0);
+  return text;
+}
+
+std::string quoted(const std::string& text) { return "\"" + one_line(text) + "\""; }
+
+std::string marker_text(HitMarker marker) { return gbk_to_utf8(hit_marker_text(marker).view()); }
+std::string marker_text(PageMarker marker) { return gbk_to_utf8(page_marker_text(marker).view()); }
+
+template <class Marker>
+std::string marker_list(const std::vector<Marker>& markers) {
+  std::string list;
+  for (const Marker marker : markers) list += (list.empty() ? "" : " ") + marker_text(marker);
+  return list;
+}
+
+template <class Marker>
+json marker_json(const std::vector<Marker>& markers) {
+  json list = json::array();
+  for (const Marker marker : markers) list.push_back(marker_text(marker));
+  return list;
+}
+
+// "200, 3456 bytes, 12 ms" and how the transfer ended when not whole.
+std::string exchange_figures(const Exchange& exchange) {
+  const std::string time = std::to_string(exchange.time.count()) + " ms";
+  if (exchange.status == 0) return "no reply after " + time;
+  std::string figures = std::to_string(exchange.status) + ", " + std::to_string(exchange.bytes) +
+                        " bytes, " + time;
+  if (exchange.ending == TransferEnd::cut_off) figures += ", cut off";
+  if (exchange.ending == TransferEnd::redirect_refused) figures += ", redirect refused";
+  return figures;
+}
+
+json exchange_json(const Exchange& exchange) {
+  return {{"url", exchange.url},
+          {"status", exchange.status},
+          {"ending", ending_key(exchange.ending)},
+          {"bytes", exchange.bytes},
+          {"ms", exchange.time.count()},
+          {"content_type", exchange.content_type}};
+}
+
+std::string site_figures(const SiteStep& step) {
+  std::string figures = one_line(step.host);
+  if (!step.address.empty()) figures += " (" + step.address + ")";
+  if (step.result == StepResult::passed) {
+    figures += ": name " + milliseconds(step.name_time) + ", connected " +
+               milliseconds(step.connect_time);
+  }
+  return figures;
+}
+
+std::string results_figures(const ResultsStep& step) {
+  std::string figures = exchange_figures(step.exchange);
+  if (step.exchange.status == 0) return figures;
+  figures += ", charset " +
+             (step.charset.empty() ? std::string("not declared") : one_line(step.charset));
+  figures += ", " + std::to_string(step.hits) + (step.hits == 1 ? " hit" : " hits");
+  if (step.hits > 0) {
+    figures += ", first: " + quoted(step.first_title) + " " + one_line(step.first_link);
+  }
+  if (!step.missing_markers.empty()) {
+    figures += step.hits > 0 ? "; the first hit lacks " : "; the page lacks ";
+    figures += marker_list(step.missing_markers);
+  } else if (step.hits == 0) {
+    figures += "; every marker is there, but never a hit's start and end on one line";
+  }
+  if (step.result != StepResult::passed) {
+    figures +=
+        step.page_title.empty() ? "; no page title" : "; page title " + quoted(step.page_title);
+  }
+  return figures;
+}
+
+std::string detail_figures(const DetailPageStep& step) {
+  std::string figures = exchange_figures(step.exchange);
+  if (step.exchange.status == 0) return figures;
+  if (!step.download_page_path.empty()) {
+    figures += ", download page " + one_line(step.download_page_path);
+  } else if (!step.missing_markers.empty()) {
+    figures += "; lacks " + marker_list(step.missing_markers);
+  }
+  return figures;
+}
+
+std::string download_figures(const DownloadPageStep& step) {
+  std::string figures = exchange_figures(step.exchange);
+  if (step.exchange.status == 0) return figures;
+  if (!step.address.empty()) {
+    figures += ", address " + one_line(step.address);
+  } else if (!step.missing_markers.empty()) {
+    figures += "; lacks " + marker_list(step.missing_markers);
+  }
+  return figures;
+}
+
+std::string file_kind(const FileStep& step) {
+  const ContentKind kind = sniff_content(step.first_bytes);
+  std::string words = kind_words(kind);
+  if (kind == ContentKind::web_page) {
+    const std::string title = web_page_title(step.first_bytes);
+    if (!title.empty()) words += " " + quoted(title);
+  }
+  return words;
+}
+
+std::string file_figures(const FileStep& step) {
+  std::string figures = exchange_figures(step.exchange);
+  if (step.exchange.status == 0) return figures;
+  figures += ", " + (step.exchange.content_type.empty() ? std::string("no Content-Type")
+                                                          : one_line(step.exchange.content_type));
+  figures += ", size " + (step.size < 0 ? std::string("unknown") : std::to_string(step.size));
+  figures += step.resumable() ? ", resumable" : ", not resumable";
+  figures += std::string(" (ranges ") + (step.accepts_ranges ? "yes" : "no") + ", validator " +
+             (!step.etag.empty()            ? "ETag " + one_line(step.etag)
+              : !step.last_modified.empty() ? std::string("Last-Modified")
+                                            : std::string("none")) +
+             ")";
+  figures += ", " + file_kind(step);
+  return figures;
+}
+
+std::string step_figures(const SiteCheck& check, CheckStep step) {
+  switch (step) {
+    case CheckStep::site: return site_figures(check.site);
+    case CheckStep::results: return results_figures(check.results);
+    case CheckStep::detail_page: return detail_figures(check.detail_page);
+    case CheckStep::download_page: return download_figures(check.download_page);
+    case CheckStep::file: return file_figures(check.file);
+  }
+  return {};
+}
+
+json step_json(const SiteCheck& check, CheckStep step) {
+  const StepResult result = check.result(step);
+  json entry = {{"step", check_step_name(step)},
+                {"result", result_key(result)},
+                {"ok", result == StepResult::passed}};
+  if (result == StepResult::not_run) return entry;
+  switch (step) {
+    case CheckStep::site: {
+      const SiteStep& s = check.site;
+      entry.update({{"host", s.host},
+                    {"address", s.address},
+                    {"name_ms", s.name_time.count() / 1000.0},
+                    {"connect_ms", s.connect_time.count() / 1000.0}});
+      break;
+    }
+    case CheckStep::results: {
+      const ResultsStep& s = check.results;
+      entry.update(exchange_json(s.exchange));
+      entry.update({{"charset", s.charset},
+                    {"hits", s.hits},
+                    {"missing_markers", marker_json(s.missing_markers)},
+                    {"page_title", s.page_title},
+                    {"first_title", s.first_title},
+                    {"first_link", s.first_link}});
+      break;
+    }
+    case CheckStep::detail_page: {
+      const DetailPageStep& s = check.detail_page;
+      entry.update(exchange_json(s.exchange));
+      entry.update({{"missing_markers", marker_json(s.missing_markers)},
+                    {"download_page_path", s.download_page_path}});
+      break;
+    }
+    case CheckStep::download_page: {
+      const DownloadPageStep& s = check.download_page;
+      entry.update(exchange_json(s.exchange));
+      entry.update({{"missing_markers", marker_json(s.missing_markers)}, {"address", s.address}});
+      break;
+    }
+    case CheckStep::file: {
+      const FileStep& s = check.file;
+      entry.update(exchange_json(s.exchange));
+      entry.update({{"size", s.size},
+                    {"accepts_ranges", s.accepts_ranges},
+                    {"etag", s.etag},
+                    {"last_modified", s.last_modified},
+                    {"resumable", s.resumable()},
+                    {"kind", file_kind(s)}});
+      break;
+    }
+  }
+  return entry;
+}
+
+}  // namespace
+
+const char* check_step_name(CheckStep step) {
+  switch (step) {
+    case CheckStep::site: return "site";
+    case CheckStep::results: return "results";
+    case CheckStep::detail_page: return "detail";
+    case CheckStep::download_page: return "download";
+    case CheckStep::file: return "file";
+  }
+  return "";
+}
+
+std::vector<std::string> check_report_lines(const SiteCheck& check) {
+  std::vector<std::string> lines;
+  for (const CheckStep step : kCheckSteps) {
+    const StepResult result = check.result(step);
+    std::string name = check_step_name(step);
+    name.resize(9, ' ');
+    std::string line = name;
+    if (result == StepResult::not_run) {
+      line += "-  not run";
+    } else if (result == StepResult::passed) {
+      line += "✓  " + step_figures(check, step);
+    } else {
+      line += "✗  " + std::string(result_words(result)) + ": " + step_figures(check, step);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+nlohmann::json check_report_json(const SiteCheck& check) {
+  json steps = json::array();
+  for (const CheckStep step : kCheckSteps) steps.push_back(step_json(check, step));
+  return steps;
+}
+
+}  // namespace tolvaren::cli
