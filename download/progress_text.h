@@ -24,7 +24,7 @@ std::string format_time_left(double seconds);
 std::string describe_amount(const DownloadProgress& progress);
 
 // "速度 1.2 MB/s，剩余时间 约 20 秒"; the time part only once it is known and within
-// kMaxTimeLeftSeconds.
+// kMaxTimeLeftSeconds. While the site has asked to wait (site_wait_seconds): "网站要求等待 N 秒".
 std::string describe_rate(const DownloadProgress& progress);
 
 }  // namespace tolvaren

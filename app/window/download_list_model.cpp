@@ -39,6 +39,7 @@ QString DownloadListModel::state_text(const ItemState& state) {
     case ItemPhase::downloading: {
       QString text = QStringLiteral("下载中");
       const DownloadProgress& p = state.progress;
+      if (p.site_wait_seconds) return text + QLatin1Char(' ') + from_utf8(describe_rate(p));
       if (p.total > 0) {
         const auto percent = static_cast<int>(std::floor(100.0 * static_cast<double>(p.bytes_done) /
                                                          static_cast<double>(p.total)));
