@@ -3,12 +3,20 @@
 
 #include <utility>
 
+#include "app/program_network.h"
 #include "app/shared_state.h"
 #include "settings/site_host.h"
 
 namespace tolvaren {
 
 Text MainView::site_host() const { return Text(current_site_host()); }
+
+PageFetchLimits MainView::page_fetch_limits() const {
+  PageFetchLimits limits;
+  limits.proxy = program_proxy();
+  limits.pacer = &program_pacer();
+  return limits;
+}
 
 bool MainView::start_worker(std::function<void()> routine) {
   auto worker = std::make_shared<Worker>();

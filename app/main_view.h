@@ -62,8 +62,9 @@ class MainView {
 
   // The site's host name (no scheme, no trailing "/"): the configured constant by default.
   virtual Text site_host() const;
-  // The time-outs and size cap of the workers' page fetches: the production values by default.
-  virtual PageFetchLimits page_fetch_limits() const { return {}; }
+  // The time-outs and size cap of the workers' page fetches: the production values by default,
+  // with the proxy chosen at start-up.
+  virtual PageFetchLimits page_fetch_limits() const;
 
   // ---- Thread operations (real threads by default; a fake may override) ----
   // Starts `routine` on a new thread at once and stores its handle in g_worker (none on failure).

@@ -34,7 +34,8 @@ void search_worker(MainView& view) {
   });
   if (current_worker_stopped()) return;
   if (hits <= 0) {
-    view.show_message(texts::kSearchFailed);
+    const char* proxy = texts::proxy_failure_text(page.ending);
+    view.show_message(proxy != nullptr ? proxy : texts::kSearchFailed);
     view.set_control_text(Control::编辑框_下载地址, texts::kNothingFound);
     return;
   }

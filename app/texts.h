@@ -74,6 +74,19 @@ inline constexpr char kCancelled[] = "\xd2\xd1\xc8\xa1\xcf\xfb";
 
 // The message the resolve worker shows for a failed resolution: the first for the detail page,
 // the second for the download page. Null for a cancelled one, which shows nothing.
+// "代理服务器拒绝连接。" and "代理服务器要求密码。": a page request whose proxy failed.
+inline constexpr char kProxyRefused[] =
+    "\xb4\xfa\xc0\xed\xb7\xfe\xce\xf1\xc6\xf7\xbe\xdc\xbe\xf8\xc1\xac\xbd\xd3\xa1\xa3";
+inline constexpr char kProxyNeedsPassword[] =
+    "\xb4\xfa\xc0\xed\xb7\xfe\xce\xf1\xc6\xf7\xd2\xaa\xc7\xf3\xc3\xdc\xc2\xeb\xa1\xa3";
+
+// The words for a page fetch that ended at its proxy; nullptr for any other ending.
+inline const char* proxy_failure_text(TransferEnd ending) {
+  if (ending == TransferEnd::proxy_refused) return kProxyRefused;
+  if (ending == TransferEnd::proxy_needs_password) return kProxyNeedsPassword;
+  return nullptr;
+}
+
 inline const char* resolve_failure_message(ResolveFailure failure) {
   switch (failure) {
     case ResolveFailure::not_a_site_link:
@@ -81,6 +94,8 @@ inline const char* resolve_failure_message(ResolveFailure failure) {
     case ResolveFailure::detail_page_without_link: return kDetailPageFailed;
     case ResolveFailure::download_page_empty:
     case ResolveFailure::download_page_without_address: return kDownloadPageFailed;
+    case ResolveFailure::proxy_refused: return kProxyRefused;
+    case ResolveFailure::proxy_needs_password: return kProxyNeedsPassword;
     case ResolveFailure::none:
     case ResolveFailure::cancelled: break;
   }

@@ -6,9 +6,12 @@
 #include <iostream>
 
 #include <charconv>
+#include <chrono>
+#include <cmath>
 
 #include "build_version.h"
 #include "cli/commands.h"
+#include "settings/network_option.h"
 #include "settings/site_option.h"
 
 namespace tolvaren::cli {
@@ -45,6 +48,10 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   app.fallthrough();
   std::optional<std::string> site;
   app.add_option(std::string(kSiteOptionName), site, site_option_help());
+  std::optional<std::string> proxy;
+  app.add_option(std::string(kProxyOptionName), proxy, proxy_option_help());
+  std::optional<std::string> delay;
+  app.add_option(std::string(kDelayOptionName), delay, delay_option_help())->option_text("SECONDS");
 
   std::string keyword;
   std::optional<std::string> number;
@@ -126,6 +133,11 @@ int run(const std::vector<std::string>& arguments, Io& io) {
     io.err << chosen.refusal;
     return kSiteRefusedExitCode;
   }
+  const ProgramNetwork network = start_network("tolvaren-cli", proxy, delay, io.env);
+  if (!network.ok()) {
+    io.err << network.refusal;
+    return kNetworkRefusedExitCode;
+  }
   const std::atomic<bool> never{false};
   ConnectionPool pool;
   Session session;
@@ -134,6 +146,16 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   session.pool = &pool;
   session.limits = io.page_limits;
   session.download = io.download_settings;
+  const ProxyChoice route = !network.proxy          ? ProxyChoice::from_environment()
+                            : network.proxy->empty() ? ProxyChoice::direct()
+                                                     : ProxyChoice::through(*network.proxy);
+  session.limits.proxy = route;
+  session.download.proxy = route;
+  // One pacer for the run: every page and every file of the site keeps the --delay gap.
+  RequestPacer pacer(std::chrono::milliseconds(std::llround(network.delay_seconds * 1000)));
+  session.limits.pacer = &pacer;
+  session.download.pacer = &pacer;
+  session.download.paced_host = chosen.host;
 
   if (search->parsed()) {
     return number ? run_number_search(session, *number, search_json, io)

@@ -48,7 +48,8 @@ int run_search(const Session& session, const std::string& keyword, bool json, Io
   const SearchResult result = search_site(session, keyword);
   if (session.cancel->load()) return kExitInterrupted;
   if (result.hits.empty()) {
-    io.err << gbk_to_utf8(texts::kSearchFailed) << "\n";
+    const char* proxy = texts::proxy_failure_text(result.ending);
+    io.err << gbk_to_utf8(proxy != nullptr ? proxy : texts::kSearchFailed) << "\n";
     return kExitFailed;
   }
   print_hits(result.hits, json, io);

@@ -15,6 +15,7 @@ SearchResult search_site(const Session& session, const std::string& keyword) {
                                    session.cancel, session.pool);
   SearchResult result;
   result.whole = page.whole;
+  result.ending = page.ending;
   // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
   // about as much as scanning it.
   each_hit(std::move(page.text), site, [&result](const HitRow& row) {

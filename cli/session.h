@@ -33,6 +33,7 @@ struct SearchHit {
 struct SearchResult {
   std::vector<SearchHit> hits;  // in page order; empty when the page gave none
   bool whole = false;           // false: the page was cut off on the way (or never came)
+  TransferEnd ending = TransferEnd::no_response;  // how the page's fetch ended
 };
 
 // The hits of the site's search for a UTF-8 keyword.

@@ -77,6 +77,10 @@ std::string describe_download_error(const DownloadError& error) {
     case DownloadFailure::not_a_document:
       if (error.detail.empty()) return "网站返回的是网页，不是文件。";
       return "网站返回的是网页，不是文件：" + error.detail + "。";
+    case DownloadFailure::proxy_refused:
+      return "代理服务器拒绝连接。";
+    case DownloadFailure::proxy_needs_password:
+      return "代理服务器要求密码。";
     case DownloadFailure::empty_body:
       return "网站返回的内容是空的，不是文件。";
     case DownloadFailure::other:

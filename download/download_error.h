@@ -23,6 +23,8 @@ enum class DownloadFailure {
   unexpected_reply,    // the server's reply makes no sense for this download
   not_a_document,      // a web page came where a file was expected (its title in `detail`)
   empty_body,          // the reply had no bytes at all
+  proxy_refused,       // the proxy could not be reached or refused the connection
+  proxy_needs_password,  // the proxy answered 407
   other,
 };
 

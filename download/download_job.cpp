@@ -7,6 +7,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <string_view>
 
 #include "download/content_check.h"
@@ -21,6 +22,8 @@
 #include "http/reply_info.h"
 #include "http/request_target.h"
 #include "http/transfer_loop.h"
+#include "http/retry_after.h"
+#include "http/url.h"
 
 namespace tolvaren {
 
@@ -96,6 +99,8 @@ size_t count_header_bytes(char*, size_t one, size_t count, void* context) {
 }
 
 DownloadError status_error(long status) {
+  // Only a proxy answers 407.
+  if (status == 407) return failure(DownloadFailure::proxy_needs_password);
   DownloadError error = failure(DownloadFailure::http_status);
   error.http_status = status;
   return error;
@@ -157,11 +162,17 @@ struct DownloadJob::Impl {
   bool cancelled() const { return cancelled_.load(); }
 
   curl::Easy new_request();
+  // True when the address is on the pacer's host: its requests wait their turn.
+  bool paced() const;
   CURLcode perform(CURL* easy);
   // What a failed perform() means, from libcurl's code and what the reply was.
   DownloadError transfer_error(CURL* easy, CURLcode code) const;
-  // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile.
-  bool pause_before_retry(int retry);
+  // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile. After a 429
+  // or 503 the pause is the one the site asked for (else a growing one with jitter), the pacer
+  // holds every request to the site as long, and `on_site_wait` hears the wait in seconds.
+  bool pause_before_retry(int retry, const std::function<void(int)>& on_site_wait = {});
+  // Notes the wait a 429 or 503 reply asks for, for the next pause_before_retry.
+  void note_site_wait(CURL* easy, long status);
   // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
   DownloadError attempt_download(PartFile& file, Resume& resume, TransferRate& rate,
                                  const ProgressCallback& on_progress, bool& restart);
@@ -173,6 +184,8 @@ struct DownloadJob::Impl {
   std::atomic<bool> cancelled_{false};
   std::mutex pause_mutex_;
   std::condition_variable pause_wakeup_;
+  bool site_asked_wait_ = false;                   // the last reply was a 429 or 503
+  std::optional<std::chrono::seconds> site_wait_;  // its Retry-After, when it had a usable one
 };
 
 // What the requests of one download() know about the file the .part holds.
@@ -319,11 +332,24 @@ curl::Easy DownloadJob::Impl::new_request() {
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvaren/" TOLVAREN_VERSION);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, count_header_bytes);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &reply_header_bytes_);
+  // Left unset, libcurl takes the proxy from the environment; an empty one means none.
+  if (settings_.proxy.kind == ProxyChoice::Kind::none) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  if (settings_.proxy.kind == ProxyChoice::Kind::url) {
+    curl_easy_setopt(e, CURLOPT_PROXY, settings_.proxy.url.c_str());
+  }
   return easy;
 }
 
 DownloadError DownloadJob::Impl::transfer_error(CURL* easy, CURLcode code) const {
   if (reply_header_bytes_ > kMaxReplyHeaderBytes) return failure(DownloadFailure::unexpected_reply);
+  long connect_status = 0;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_status);
+  if (connect_status == 407) return failure(DownloadFailure::proxy_needs_password);
+  if (settings_.proxy.kind == ProxyChoice::Kind::url &&
+      (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY ||
+       (connect_status != 0 && (connect_status < 200 || connect_status > 299)))) {
+    return failure(DownloadFailure::proxy_refused);
+  }
   if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     // libcurl says this for an address of another scheme (also after a redirect) and for a reply
     // that is not HTTP at all; the address it failed on tells which. A redirect to an address it
@@ -338,17 +364,41 @@ DownloadError DownloadJob::Impl::transfer_error(CURL* easy, CURLcode code) const
   return error_from_curl(code);
 }
 
+bool DownloadJob::Impl::paced() const {
+  if (settings_.pacer == nullptr || settings_.paced_host.empty()) return false;
+  return url_host(Text(address_), false, true) == url_host(Text(settings_.paced_host), false, true);
+}
+
 CURLcode DownloadJob::Impl::perform(CURL* easy) {
   reply_header_bytes_ = 0;
+  if (paced() && !settings_.pacer->wait_turn(&cancelled_)) return CURLE_ABORTED_BY_CALLBACK;
   // A stall: no byte for stall_seconds, checked from the connection on.
   const curl::StallPolicy policy{std::chrono::seconds(settings_.connect_timeout_seconds),
                                  std::chrono::seconds(settings_.stall_seconds), 1};
   return loop_.run(easy, policy, &cancelled_);
 }
 
-bool DownloadJob::Impl::pause_before_retry(int retry) {
+void DownloadJob::Impl::note_site_wait(CURL* easy, long status) {
+  site_asked_wait_ = status == 429 || status == 503;
+  site_wait_.reset();
+  if (site_asked_wait_) {
+    site_wait_ = parse_retry_after(last_reply_header(easy, "Retry-After"),
+                                   std::chrono::system_clock::now());
+  }
+}
+
+bool DownloadJob::Impl::pause_before_retry(int retry, const std::function<void(int)>& on_site_wait) {
   auto pause = settings_.first_retry_pause * (1 << std::min(retry - 1, 16));
   pause = std::min<std::chrono::milliseconds>(pause, kMaxRetryPause);
+  if (site_asked_wait_) {
+    site_asked_wait_ = false;
+    pause = site_wait_ ? std::chrono::duration_cast<std::chrono::milliseconds>(*site_wait_)
+                       : backoff_pause(retry, settings_.first_retry_pause, std::random_device{}());
+    if (paced()) settings_.pacer->hold_until(RequestPacer::Clock::now() + pause);
+    if (on_site_wait) {
+      on_site_wait(static_cast<int>((pause.count() + 999) / 1000));
+    }
+  }
   std::unique_lock<std::mutex> lock(pause_mutex_);
   return !pause_wakeup_.wait_for(lock, pause, [this] { return cancelled_.load(); });
 }
@@ -380,6 +430,7 @@ ProbeResult DownloadJob::Impl::probe() {
     if (cancelled_) {
       result.error = failure(DownloadFailure::cancelled);
     } else if (code == CURLE_OK && (status < 200 || status >= 300)) {
+      note_site_wait(easy.get(), status);
       result.error = status_error(status);
     } else {
       result.error = transfer_error(easy.get(), code);
@@ -445,6 +496,7 @@ DownloadError DownloadJob::Impl::attempt_download(PartFile& file, Resume& resume
     return {};
   }
   if (attempt.status_failed || (code == CURLE_OK && (status < 200 || status >= 300))) {
+    note_site_wait(easy.get(), status);
     return status_error(status);
   }
   if (!attempt.write_error.ok()) return attempt.write_error;
@@ -507,7 +559,15 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
       if (error.ok()) error = failure(DownloadFailure::unexpected_reply);
       break;
     }
-    if (!restart && !pause_before_retry(retries)) {
+    const auto tell_site_wait = [&](int seconds) {
+      if (!on_progress) return;
+      DownloadProgress waiting;
+      waiting.bytes_done = file.size();
+      waiting.total = resume.total;
+      waiting.site_wait_seconds = seconds;
+      on_progress(waiting);
+    };
+    if (!restart && !pause_before_retry(retries, tell_site_wait)) {
       error = failure(DownloadFailure::cancelled);
       break;
     }

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "download/download_error.h"
+#include "http/proxy_choice.h"
+#include "http/request_pacer.h"
 
 namespace tolvaren {
 
@@ -25,6 +27,12 @@ struct DownloadSettings {
   long stall_seconds = 60;  // give up on a connection that moves no byte for this long
   long max_redirects = 10;
   std::chrono::milliseconds progress_interval{100};  // at most one progress report per interval
+  // The proxy of every request; by default the environment's, as libcurl reads it.
+  ProxyChoice proxy = ProxyChoice::from_environment();
+  // When given, each request to an address on `paced_host` (HOST[:PORT], the site's) waits its
+  // turn there first; the pacer must outlive the job.
+  RequestPacer* pacer = nullptr;
+  std::string paced_host;
 };
 
 struct DownloadProgress {
@@ -32,6 +40,8 @@ struct DownloadProgress {
   int64_t total = -1;          // -1 while unknown
   double bytes_per_second = 0;
   std::optional<double> seconds_left;
+  // Set while the download waits because the site answered 429 or 503: the wait in seconds.
+  std::optional<int> site_wait_seconds;
 };
 
 struct ProbeResult {

@@ -27,7 +27,7 @@ std::optional<int> progress_percent(const DownloadProgress& progress);
 std::string describe_amount(const DownloadProgress& progress);
 
 // "速度 1.2 MB/s，剩余时间 约 20 秒"; the time part only once it is known and within
-// kMaxTimeLeftSeconds.
+// kMaxTimeLeftSeconds. While the site has asked to wait (site_wait_seconds): "网站要求等待 N 秒".
 std::string describe_rate(const DownloadProgress& progress);
 
 // The short form of a list row: "27% 1.2 MB/s 约 20 秒", each part only once it is known.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,8 @@ struct Reply {
   bool complete = false;        // the whole response arrived within every limit
   bool cancelled = false;       // the caller's cancel ended it
   bool response_came = false;   // at least a status line arrived
+  bool proxy_refused = false;   // a proxy was in use and no connection to it came
+  bool proxy_needs_password = false;  // the proxy answered 407
   long status = 0;
   std::string headers;          // status line and header lines of the last response block
   std::string body;
@@ -202,15 +205,25 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   const std::string target = curl_url_for(hop.url);
   Transfer transfer{easy, &reply, body_limit, false, false};
   const bool through_proxy = options.proxy.has_value() && !is_https(hop.url);
-  const std::string proxy = through_proxy ? options.proxy->bytes() : std::string();
+  std::optional<std::string> proxy = through_proxy ? options.proxy->bytes() : std::string();
+  if (options.route) {
+    switch (options.route->kind) {
+      case ProxyChoice::Kind::none: proxy = std::string(); break;
+      case ProxyChoice::Kind::environment: proxy.reset(); break;
+      case ProxyChoice::Kind::url: proxy = options.route->url; break;
+    }
+  }
+  // A named proxy: a failed connection is the proxy's. (The environment's may not apply to this
+  // host, so a failure there stays the site's.)
+  const bool proxy_in_use = proxy && !proxy->empty();
 
   curl::PoolLease lease(options.pool, easy);
   curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
   curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  // An empty proxy also keeps libcurl from taking one from the environment.
-  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  // An empty proxy also keeps libcurl from taking one from the environment; none set lets it.
+  if (proxy) curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str());
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.bytes().c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line);
@@ -233,6 +246,12 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   lease.kept(loop.kept_socket());
   reply.cancelled = result == CURLE_ABORTED_BY_CALLBACK;
   reply.status = curl::response_status(easy);
+  long connect_status = 0;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_status);
+  reply.proxy_needs_password = proxy_in_use && (connect_status == 407 || reply.status == 407);
+  reply.proxy_refused = proxy_in_use && !reply.proxy_needs_password &&
+                        (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_PROXY ||
+                         (connect_status != 0 && (connect_status < 200 || connect_status > 299)));
   if (result != CURLE_OK) return;
   reply.complete = true;
   const char* redirect = nullptr;
@@ -294,9 +313,15 @@ Bytes web_request(WebRequestOptions& options) {
     if (!reply.complete) {
       // A failed read keeps what arrived before it; a cancel keeps nothing.
       body_kept = !reply.cancelled;
-      options.ending = reply.cancelled        ? TransferEnd::cancelled
-                       : reply.response_came ? TransferEnd::cut_off
-                                             : TransferEnd::no_response;
+      options.ending = reply.cancelled              ? TransferEnd::cancelled
+                       : reply.proxy_needs_password ? TransferEnd::proxy_needs_password
+                       : reply.proxy_refused        ? TransferEnd::proxy_refused
+                       : reply.response_came        ? TransferEnd::cut_off
+                                                    : TransferEnd::no_response;
+      break;
+    }
+    if (reply.proxy_needs_password) {
+      options.ending = TransferEnd::proxy_needs_password;
       break;
     }
     if (options.no_redirect || !is_followed_redirect(reply.status) || reply.redirect_url.empty()) {

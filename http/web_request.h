@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "http/proxy_choice.h"
 #include "text/text.h"
 
 namespace tolvaren {
@@ -22,6 +23,8 @@ enum class TransferEnd {
   cut_off,           // a response began but ended early: a stall, a reset, a body over max_body
   cancelled,         // the caller's cancel ended it
   redirect_refused,  // too many redirects, or one to another scheme
+  proxy_refused,     // the proxy of `route` could not be reached or refused the connection
+  proxy_needs_password,  // the proxy answered 407: it wants credentials that were not given
 };
 
 // The arguments of `web_request`. Only `url` is required; "in/out" and "out" fields are
@@ -37,6 +40,8 @@ struct WebRequestOptions {
   bool no_redirect = false;  // in: return a redirecting response instead of following it
   Bytes post_bytes;          // in/out: body to send; filled from post_text when a body is sent
   std::optional<Text> proxy;  // in: when supplied (even empty), plain http goes through it
+  // in: the proxy of every request, http and https alike, when set; then `proxy` is not read.
+  std::optional<ProxyChoice> route;
   Text response_headers;     // out: status and header lines of the final response, CR LF
                              // separated as received; 5000 blanks when no response came
 

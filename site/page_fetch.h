@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "http/request_pacer.h"
 #include "http/web_request.h"
 #include "text/text.h"
 
@@ -24,6 +25,12 @@ struct PageFetchLimits {
   std::chrono::milliseconds stall_timeout{30'000};  // no byte moved this long ends the fetch
   int64_t stall_min_bytes = 4096;                   // nor does fewer than this per stall_timeout
   int64_t max_body = kMaxPageBytes;
+  ProxyChoice proxy;  // the proxy of every page request; none by default
+  // When given, each page request waits its turn there first (it must outlive the fetches).
+  RequestPacer* pacer = nullptr;
+  // How often a page is asked for again after a 429 or 503, each time after the wait its
+  // Retry-After asks for (at most kMaxRetryAfter), else a growing pause.
+  int site_wait_retries = 3;
 };
 
 // A fetched page: the body that arrived (after a failure, what came before it; of a body over

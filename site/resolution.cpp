@@ -1,5 +1,7 @@
 #include "site/resolution.h"
 
+#include <optional>
+
 #include "site/detail_page_url.h"
 #include "site/download_page.h"
 
@@ -10,6 +12,16 @@ namespace {
 bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
 
 Resolution failed(ResolveFailure failure) { return Resolution{Text(), failure}; }
+
+}  // namespace
+
+namespace {
+
+std::optional<ResolveFailure> proxy_failure(const FetchedPage& page) {
+  if (page.ending == TransferEnd::proxy_refused) return ResolveFailure::proxy_refused;
+  if (page.ending == TransferEnd::proxy_needs_password) return ResolveFailure::proxy_needs_password;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -27,6 +39,7 @@ Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageF
 
   FetchedPage detail = fetch_page(detail_url, limits, cancel, pool);
   if (cancelled(cancel)) return failed(ResolveFailure::cancelled);
+  if (const auto proxy = proxy_failure(detail)) return failed(*proxy);
   const Text detail_page = page_text(std::move(detail.body));
   if (detail_page.empty()) return failed(ResolveFailure::detail_page_empty);
   // A cut-off or error page has no download page to name: asking for the site root instead
@@ -38,6 +51,7 @@ Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageF
 
   FetchedPage download = fetch_page(download_page_url(site_host, path), limits, cancel, pool);
   if (cancelled(cancel)) return failed(ResolveFailure::cancelled);
+  if (const auto proxy = proxy_failure(download)) return failed(*proxy);
   const Text download_page = page_text(std::move(download.body));
   if (download_page.empty()) return failed(ResolveFailure::download_page_empty);
   Resolution result;

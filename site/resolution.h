@@ -18,6 +18,8 @@ enum class ResolveFailure {
   download_page_empty,       // the download page did not come, or came empty
   download_page_without_address,  // it came, but without an address
   cancelled,                 // the cancel flag ended it
+  proxy_refused,             // a page request's proxy could not be reached or refused it
+  proxy_needs_password,      // a page request's proxy answered 407
 };
 
 struct Resolution {

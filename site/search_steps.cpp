@@ -15,7 +15,7 @@ Text search_page_url(const Text& site_host, const Text& keyword) {
 ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
                           const std::atomic<bool>* cancel, ConnectionPool* pool) {
   FetchedPage page = fetch_page(url, limits, cancel, pool);
-  return ResultsPage{page_text(std::move(page.body)), page.whole(), page.status};
+  return ResultsPage{page_text(std::move(page.body)), page.whole(), page.status, page.ending};
 }
 
 int32_t each_hit(Text page, const Text& site_host,

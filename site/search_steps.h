@@ -21,6 +21,7 @@ struct ResultsPage {
   Text text;
   bool whole = false;
   long status = 0;
+  TransferEnd ending = TransferEnd::no_response;
 };
 
 // The results page at `url`; an empty text on any failure. Over a connection of `pool` when one

@@ -2,6 +2,8 @@
 #include "download/download_name.h"
 #include "app/window/path_chooser.h"
 #include "app/window/download_dialog.h"
+#include "app/program_network.h"
+#include "settings/site_host.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -27,6 +29,15 @@ namespace {
 constexpr int kProgressSteps = 1000;
 
 std::filesystem::path to_path(const QString& path) { return std::filesystem::path(path.toUtf8().toStdString()); }
+
+// The settings of the dialog's download: the defaults, through the program's proxy.
+DownloadSettings dialog_download_settings() {
+  DownloadSettings settings;
+  settings.proxy = program_proxy();
+  settings.pacer = &program_pacer();
+  settings.paced_host = current_site_host();
+  return settings;
+}
 
 }  // namespace
 
@@ -94,7 +105,7 @@ void DownloadDialog::cancel_download() {
 }
 
 void DownloadDialog::start() {
-  job_ = std::make_shared<DownloadJob>(address_);
+  job_ = std::make_shared<DownloadJob>(address_, dialog_download_settings());
   status_->setText(QStringLiteral("正在连接服务器..."));
   progress_->setRange(0, 0);
   cancel_->show();
@@ -142,7 +153,7 @@ void DownloadDialog::start_download_to(const QString& path, bool replace_existin
   target_path_ = path;
   replace_existing_ = replace_existing;
   expected_size_ = expected_size;
-  job_ = std::make_shared<DownloadJob>(address_);
+  job_ = std::make_shared<DownloadJob>(address_, dialog_download_settings());
   status_->setText(QStringLiteral("正在下载：") + QFileInfo(path).fileName());
   progress_->setRange(0, 0);
   amount_->clear();

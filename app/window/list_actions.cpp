@@ -10,6 +10,7 @@
 
 #include "site/detail_page_url.h"
 #include "app/main_view.h"
+#include "app/program_network.h"
 #include "site/resolution.h"
 #include "settings/settings_file.h"
 #include "app/shared_state.h"
@@ -93,6 +94,9 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
   BatchSettings batch;
   batch.folder = folder.toStdString();
   batch.concurrency = concurrency;
+  batch.download.proxy = program_proxy();
+  batch.download.pacer = &program_pacer();
+  batch.download.paced_host = view.site_host().bytes();
   std::vector<int> widths;
   if (const auto saved = settings.get(kColumnsSetting)) widths = parse_widths(*saved);
   auto* list_window =

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "download/file_size_signal.h"
 #include "app/handlers.h"
 #include "app/window/program_arguments.h"
+#include "app/program_network.h"
 #include "app/shared_state.h"
 #include "settings/site_host.h"
 #include "app/texts.h"
@@ -45,6 +48,10 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
     std::exit(*start.exit_code);
   }
   set_site_host(start.site);
+  set_program_proxy(!start.proxy          ? ProxyChoice::from_environment()
+                    : start.proxy->empty() ? ProxyChoice::direct()
+                                           : ProxyChoice::through(*start.proxy));
+  set_program_delay(std::chrono::milliseconds(std::llround(start.delay_seconds * 1000)));
   // The toolkit gets what is left; it keeps pointers to these for the program's lifetime.
   static std::vector<std::string> toolkit_arguments;
   static std::vector<char*> toolkit_argv;

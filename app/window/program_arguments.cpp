@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "build_version.h"
+#include "settings/network_option.h"
 #include "settings/site_option.h"
 
 namespace tolvaren {
@@ -14,7 +15,11 @@ ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
   const std::string name = arguments.empty() ? "tolvaren" : arguments.front();
   CLI::App app("Searches a standards-document site, lists the hits and resolves their download "
                "addresses.\n" +
-                   site_sources_help() + " Other options go to the window toolkit.",
+                   site_sources_help() +
+                   "\nThe same file's proxy= line sets the proxy of every request (empty: none; "
+                   "without it the\nenvironment's http_proxy, https_proxy, all_proxy, no_proxy), "
+                   "its request_delay= line the least\nseconds between two requests to the site. "
+                   "Other options go to the window toolkit.",
                "tolvaren");
   app.allow_extras();
   app.set_version_flag("--version", std::string("tolvaren ") + TOLVAREN_VERSION);
@@ -46,6 +51,14 @@ ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
     return start;
   }
   start.site = chosen.host;
+  const ProgramNetwork network = start_network("tolvaren", std::nullopt, std::nullopt, env);
+  if (!network.ok()) {
+    err << network.refusal;
+    start.exit_code = kNetworkRefusedExitCode;
+    return start;
+  }
+  start.proxy = network.proxy;
+  start.delay_seconds = network.delay_seconds;
   start.rest.push_back(name);
   for (const std::string& extra : app.remaining()) start.rest.push_back(extra);
   return start;

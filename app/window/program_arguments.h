@@ -14,6 +14,9 @@ namespace tolvaren {
 struct ProgramStart {
   std::optional<int> exit_code;    // set: end at once with it (help, version, a refused value)
   std::string site;                // the site to use, when exit_code is not set
+  // The settings file's proxy= (nullopt: the environment's; empty: none) and request_delay=.
+  std::optional<std::string> proxy;
+  double delay_seconds = 0;
   std::vector<std::string> rest;   // the program name and the arguments left for the toolkit
 };
 

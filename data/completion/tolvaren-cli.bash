@@ -8,7 +8,7 @@ _tolvaren_cli()
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --site) ((i++)) ;;
+            --site | --proxy | --delay) ((i++)) ;;
             search | resolve | get | check)
                 subcommand=${words[i]}
                 break
@@ -17,7 +17,7 @@ _tolvaren_cli()
     done
 
     case $prev in
-        --site | --jobs | --search)
+        --site | --proxy | --delay | --jobs | --search)
             return
             ;;
         -o | --output | --save)
@@ -33,7 +33,7 @@ _tolvaren_cli()
     case $subcommand in
         "")
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--site --help --version' -- "$cur"))
+                COMPREPLY=($(compgen -W '--site --proxy --delay --help --version' -- "$cur"))
             else
                 COMPREPLY=($(compgen -W 'search resolve get check' -- "$cur"))
             fi

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "download/part_file.h"
 #include "download/part_record.h"
+#include "tests/support/forwarding_proxy.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -111,6 +113,70 @@ TEST(DownloadProbe, FollowsRedirectsOverHttpOnlyAndReportsErrorStatus) {
 }
 
 // ---- download ----
+
+TEST(Download, GoesThroughTheGivenProxyAndNamesItsFailures) {
+  RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
+  testing::ForwardingProxy proxy;
+  TempFolder folder;
+  DownloadSettings settings = quick_settings();
+  settings.proxy = ProxyChoice::through(proxy.address());
+  DownloadJob job(server.url("/a.bin"), settings);
+  const DownloadResult result = job.download(folder / "a.bin", false, -1, nullptr);
+  ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
+  EXPECT_EQ(read_file(folder / "a.bin"), kContent);
+  EXPECT_EQ(proxy.request_lines(),
+            std::vector<std::string>{"GET " + server.url("/a.bin") + " HTTP/1.1"});
+
+  testing::ForwardingProxy wants_password(testing::ForwardingProxy::Mode::require_password);
+  struct Case {
+    std::string proxy;
+    DownloadFailure failure;
+  };
+  for (const Case& c : {Case{wants_password.address(), DownloadFailure::proxy_needs_password},
+                        Case{"http://127.0.0.1:1", DownloadFailure::proxy_refused}}) {
+    settings.proxy = ProxyChoice::through(c.proxy);
+    DownloadJob failing(server.url("/b.bin"), settings);
+    const DownloadResult failed = failing.download(folder / "b.bin", false, -1, nullptr);
+    EXPECT_EQ(failed.error.failure, c.failure) << c.proxy;
+    EXPECT_FALSE(std::filesystem::exists(folder / "b.bin"));
+  }
+  EXPECT_EQ(server.request_count(), 1);  // the failing proxies passed nothing on
+}
+
+TEST(Download, WaitsAsTheSiteAsksAfterA429Or503AndThenGetsTheFile) {
+  struct Case {
+    const char* busy;  // the first reply's status and headers
+    std::optional<int> told_wait;
+  };
+  for (const Case& c : {Case{"429 Too Many Requests", 1}, Case{"503 Service Unavailable", std::nullopt}}) {
+    const bool with_wait = c.told_wait.has_value();
+    RawHttpServer server([&](const RawRequest&, int fd) {
+      if (server.request_count() == 1) {
+        RawHttpServer::send_all(fd, head(c.busy, std::string(with_wait ? "Retry-After: 1\r\n" : "") +
+                                                     "Content-Length: 0\r\n"));
+      } else {
+        send_whole(fd);
+      }
+    });
+    TempFolder folder;
+    RequestPacer pacer(std::chrono::milliseconds(0));
+    DownloadSettings settings = quick_settings();
+    settings.pacer = &pacer;
+    settings.paced_host = server.host();
+    DownloadJob job(server.url("/a.bin"), settings);
+    std::vector<std::optional<int>> waits;
+    const DownloadResult result = job.download(folder / "a.bin", false, -1, [&](const DownloadProgress& p) {
+      if (p.site_wait_seconds) waits.push_back(p.site_wait_seconds);
+    });
+    ASSERT_TRUE(result.error.ok()) << c.busy << ": " << describe_download_error(result.error);
+    EXPECT_EQ(read_file(folder / "a.bin"), kContent);
+    EXPECT_EQ(server.request_count(), 2) << c.busy;
+    ASSERT_EQ(waits.size(), 1u) << c.busy;
+    if (with_wait) {
+      EXPECT_EQ(waits[0], c.told_wait);
+    }
+  }
+}
 
 TEST(Download, FetchesIntoPartAndRenamesWithProgress) {
   RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
