@@ -40,7 +40,7 @@ struct BatchItem {
 struct ItemResolution {
   std::string address;
   std::string reason;  // set on failure
-  std::string title;   // the hit's title as the resolver found it; names the file of an item without one
+  std::string title = {};  // the hit's title as the resolver found it; names the file of an item without one
   bool ok() const { return reason.empty(); }
 };
 
