@@ -5,6 +5,7 @@
 
 #include "download/download_error.h"
 #include "download/download_name.h"
+#include "download/sha256.h"
 
 namespace tolvaren {
 
@@ -42,6 +43,7 @@ BatchDownload::~BatchDownload() {
 
 void BatchDownload::start() {
   if (!threads_.empty() || slots_.empty()) return;
+  if (settings_.skip_saved) saved_ = read_folder_index(settings_.folder);
   const size_t resolvers =
       std::min<size_t>(static_cast<size_t>(std::max(1, settings_.resolve_round)), slots_.size());
   for (size_t i = 0; i < resolvers; ++i) threads_.emplace_back([this] { resolve_loop(); });
@@ -57,7 +59,7 @@ ItemState BatchDownload::state(size_t index) const {
 
 void BatchDownload::enter(size_t index, Step step) {
   Slot& slot = *slots_[index];
-  const auto finished = [](Step s) { return s == Step::saved || s == Step::failed; };
+  const auto finished = [](Step s) { return s == Step::saved || s == Step::failed || s == Step::already_saved; };
   if (finished(slot.step) && !finished(step)) --finished_;
   if (!finished(slot.step) && finished(step)) ++finished_;
   if (step == Step::to_resolve && slot.step != Step::to_resolve) to_resolve_.push_back(index);
@@ -70,8 +72,9 @@ void BatchDownload::enter(size_t index, Step step) {
     case Step::downloading: slot.state.phase = ItemPhase::downloading; break;
     case Step::saved: slot.state.phase = ItemPhase::saved; break;
     case Step::failed: slot.state.phase = ItemPhase::failed; break;
+    case Step::already_saved: slot.state.phase = ItemPhase::already_saved; break;
   }
-  if (step == Step::saved || step == Step::failed) done_.notify_all();
+  if (finished(step)) done_.notify_all();
   if (on_change_) on_change_(index, slot.state);
 }
 
@@ -103,7 +106,8 @@ void BatchDownload::cancel(size_t index) {
       if (slot.job != nullptr) slot.job->cancel();
       break;
     case Step::saved:
-    case Step::failed: break;
+    case Step::failed:
+    case Step::already_saved: break;
   }
 }
 
@@ -143,15 +147,22 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
   Slot& slot = *slots_[index];
   enter(index, Step::resolving);
   lock.unlock();
+  // Only good rows whose file is still there as recorded count (find_saved).
+  const std::optional<SavedFile> saved =
+      settings_.skip_saved ? find_saved(saved_, settings_.folder, slot.item.link) : std::nullopt;
   const ItemResolution resolution =
-      slot.cancel ? ItemResolution{} : resolve_(slot.item, slot.cancel);
+      slot.cancel || saved ? ItemResolution{} : resolve_(slot.item, slot.cancel);
   lock.lock();
-  if (slot.cancel) {
+  if (saved && !slot.cancel) {
+    slot.state.saved_as = settings_.folder / saved->file_name;
+    enter(index, Step::already_saved);
+  } else if (slot.cancel) {
     fail(index, cancelled_reason(), true);
   } else if (!resolution.ok()) {
     fail(index, resolution.reason, false);
   } else {
     slot.address = resolution.address;
+    if (slot.item.title.empty()) slot.state.title = resolution.title;
     enter(index, Step::to_download);
     work_.notify_all();
   }
@@ -169,7 +180,9 @@ void BatchDownload::download_loop() {
 
 void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& lock) {
   Slot& slot = *slots_[index];
-  DownloadJob job(slot.address, settings_.download);
+  const std::string address = slot.address;
+  const std::string resolved_title = slot.state.title;
+  DownloadJob job(address, settings_.download);
   slot.job = &job;
   enter(index, Step::downloading);
   lock.unlock();
@@ -178,8 +191,9 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
   std::string name;
   DownloadResult result;
   if (probe.error.ok()) {
+    const std::string& known = slot.item.title.empty() ? resolved_title : slot.item.title;
     const std::optional<std::string> title =
-        slot.item.title.empty() ? std::nullopt : std::optional<std::string>(slot.item.title);
+        known.empty() ? std::nullopt : std::optional<std::string>(known);
     name = names_.claim(download_file_name(title, probe.suggested_name));
     lock.lock();
     slot.state.name = name;
@@ -197,10 +211,17 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
     result.error = probe.error;
   }
 
+  IndexWriteResult recorded;
+  if (result.error.ok()) {
+    record(slot, address, slot.item.title.empty() ? resolved_title : slot.item.title, result.saved_as, recorded);
+  }
+
   lock.lock();
   slot.job = nullptr;
   if (result.error.ok()) {
     slot.state.saved_as = result.saved_as;
+    slot.state.index_failure = recorded.failure;
+    slot.state.index_error = recorded.system_error;
     enter(index, Step::saved);
   } else {
     if (!name.empty()) names_.release(name);
@@ -208,6 +229,26 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
     const bool cancelled = job.cancelled() || result.error.failure == DownloadFailure::cancelled;
     fail(index, cancelled ? cancelled_reason() : describe_download_error(result.error), cancelled);
   }
+}
+
+void BatchDownload::record(const Slot& slot, const std::string& address, const std::string& title,
+                           const std::filesystem::path& saved_as, IndexWriteResult& result) const {
+  const FileDigest digest = sha256_of_file(saved_as);
+  if (!digest.ok()) {
+    result.failure = digest.not_plain ? IndexWriteFailure::not_plain_file : IndexWriteFailure::system;
+    result.system_error = digest.error;
+    return;
+  }
+  SavedFile file;
+  file.standard_number = slot.item.number;
+  file.title = title;
+  file.link = slot.item.link;
+  file.address = address;
+  file.file_name = saved_as.filename().string();
+  file.bytes = digest.bytes;
+  file.sha256 = digest.hex;
+  file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  result = record_saved_file(settings_.folder, file);
 }
 
 }  // namespace tolvaren

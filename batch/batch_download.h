@@ -1,7 +1,9 @@
 // A batch of hits to download into one folder. `resolve_round` resolver threads take the
 // waiting hits one after another and hand their download addresses to `concurrency` download
 // threads. Each download runs a DownloadJob (probe, then NAME.part, resumed when a .part of the
-// same address is there) and is named after its title (download_file_name). Items can be
+// same address is there) and is named after its title (download_file_name). Each saved file is
+// recorded in the folder's index (tolvaren-index.csv) with its SHA-256, and an item whose link
+// the index already shows saved in the folder is not fetched again (skip_saved). Items can be
 // cancelled and retried one by one; a cancelled download keeps its .part. The items wait in
 // queues and finished ones are counted, so a batch's work grows with its size, not its square.
 // No Qt.
@@ -24,18 +26,21 @@
 #include "batch/batch_bounds.h"
 #include "batch/name_claims.h"
 #include "download/download_job.h"
+#include "download/folder_index.h"
 
 namespace tolvaren {
 
 struct BatchItem {
   std::string title;  // UTF-8; blank when the hit has none (the server's name is used then)
   std::string link;   // UTF-8, what the resolve function takes
+  std::string number;  // the hit's standard number with its year, for the index; may be blank
 };
 
 // The download address of an item (UTF-8), or why there is none.
 struct ItemResolution {
   std::string address;
   std::string reason;  // set on failure
+  std::string title = {};  // the hit's title as the resolver found it; names the file of an item without one
   bool ok() const { return reason.empty(); }
 };
 
@@ -44,13 +49,18 @@ struct ItemResolution {
 using ResolveFunction =
     std::function<ItemResolution(const BatchItem& item, const std::atomic<bool>& cancel)>;
 
-enum class ItemPhase { waiting, resolving, downloading, saved, failed };
+// already_saved: the folder's index shows the item's link saved there (skip_saved); counted as done.
+enum class ItemPhase { waiting, resolving, downloading, saved, failed, already_saved };
 
 struct ItemState {
   ItemPhase phase = ItemPhase::waiting;
   std::string name;                // the file's name once the download has one
   DownloadProgress progress;       // while downloading
-  std::filesystem::path saved_as;  // when saved
+  std::filesystem::path saved_as;  // when saved or already_saved
+  std::string title;               // the resolver's title, when the item had none
+  // When saved but the folder's index could not record it (the file stays saved).
+  IndexWriteFailure index_failure = IndexWriteFailure::none;
+  int index_error = 0;             // errno, for IndexWriteFailure::system
   std::string reason;              // when failed (UTF-8)
   bool cancelled = false;          // failed because it was cancelled
   bool part_kept = false;          // failed, and the bytes it had are kept in its .part
@@ -61,6 +71,9 @@ struct BatchSettings {
   int concurrency = kDefaultDownloadsAtOnce;     // downloads at once
   int resolve_round = kResolutionsAtOnce;        // resolutions at once
   DownloadSettings download;
+  // Items whose link the folder's index shows saved (find_saved) end as already_saved. The
+  // index is read once, when the batch starts.
+  bool skip_saved = true;
 };
 
 // Called on every change of an item, on the thread that made it, with the batch's lock held:
@@ -90,11 +103,11 @@ class BatchDownload {
   void retry(size_t index);
   void cancel_all();
 
-  // True once every item is saved or failed; waits up to `timeout` for that.
+  // True once every item is saved, already saved or failed; waits up to `timeout` for that.
   bool wait_until_done(std::chrono::milliseconds timeout);
 
  private:
-  enum class Step { to_resolve, resolving, to_download, downloading, saved, failed };
+  enum class Step { to_resolve, resolving, to_download, downloading, saved, failed, already_saved };
   struct Slot {
     BatchItem item;
     Step step = Step::to_resolve;
@@ -108,6 +121,10 @@ class BatchDownload {
   void resolve_one(size_t index, std::unique_lock<std::mutex>& lock);
   void download_loop();
   void download_one(size_t index, std::unique_lock<std::mutex>& lock);
+  // Records a saved file in the folder's index; runs without the lock (the item's fields do not
+  // change while it downloads).
+  void record(const Slot& slot, const std::string& address, const std::string& title,
+              const std::filesystem::path& saved_as, IndexWriteResult& result) const;
   // The next item of `queue` still in `step`, taken out of the queue; nullopt when none is.
   // Entries of items that moved on meanwhile (cancelled) are dropped. Requires mutex_.
   std::optional<size_t> take(std::deque<size_t>& queue, Step step);
@@ -121,6 +138,7 @@ class BatchDownload {
   const ItemCallback on_change_;
   std::vector<std::unique_ptr<Slot>> slots_;
   NameClaims names_;
+  FolderIndex saved_;  // the folder's index as the batch started (when skip_saved)
   mutable std::mutex mutex_;
   std::condition_variable work_;  // something to resolve or download, or stopping
   std::condition_variable done_;  // an item reached saved or failed

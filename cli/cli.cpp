@@ -96,6 +96,12 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   get->add_option("--from-file", get_options.from_file,
                   "Also get every line of FILE (- for standard input): LINK or TITLE<TAB>LINK; "
                   "blank lines\nand lines starting with # are skipped");
+  get->add_flag("--again", get_options.again,
+                "Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
+                "(a numbered copy); without it such a link is skipped with 已存在：FILE");
+  get->add_option("--failed", get_options.failed,
+                  "Write each item that failed to FILE as a --from-file line (TITLE<TAB>LINK),\n"
+                  "so that --from-file FILE retries exactly the failures");
   get->add_option("LINK", get_options.links, "A hit's LINK or detail page address");
 
   std::string verify_folder = ".";

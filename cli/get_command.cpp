@@ -3,6 +3,8 @@
 // DownloadJob as the download dialog does (probe, then the transfer into NAME.part, resumed when
 // one is there). Ctrl+C cancels every request and job; the .part files stay for the next run.
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -17,10 +19,22 @@
 #include "cli/output.h"
 #include "cli/progress_board.h"
 #include "cli/site_link.h"
+#include "site/standard_number.h"
 
 namespace tolvaren::cli {
 
 namespace {
+
+std::string index_failure_text(IndexWriteFailure failure, int error) {
+  switch (failure) {
+    case IndexWriteFailure::none: return "";
+    case IndexWriteFailure::invalid_row: return "the row cannot be written";
+    case IndexWriteFailure::not_plain_file: return "the index is not a plain file";
+    case IndexWriteFailure::too_large: return "the index is full";
+    case IndexWriteFailure::system: return std::strerror(error);
+  }
+  return "";
+}
 
 // The links to get, in order: the arguments, the hits of the search, the lines of the file. The
 // list is read first, so that a list that cannot be read fails before any request. The exit
@@ -63,8 +77,13 @@ class GetRun {
   // Resolves and downloads `items`; true when every file was saved.
   bool run(const std::vector<LinkItem>& items) {
     std::vector<BatchItem> batch_items;
-    for (const LinkItem& item : items) batch_items.push_back({item.title.value_or(""), item.link});
+    for (const LinkItem& item : items) {
+      const std::string title = item.title.value_or("");
+      const std::optional<StandardNumber> number = title_number(title);
+      batch_items.push_back({title, item.link, number ? number->normalised() : ""});
+    }
     BatchSettings settings;
+    settings.skip_saved = !options_.again;
     settings.folder = options_.folder;
     settings.concurrency = options_.jobs;
     settings.download = session_.download;
@@ -83,8 +102,15 @@ class GetRun {
         batch.cancel_all();
       }
     }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const ItemState state = batch.state(i);
+      if (state.phase == ItemPhase::failed && !state.cancelled) failed_items_.push_back(i);
+    }
     return !failed_;
   }
+
+  // The items that failed (not those cancelled), by their place in the list.
+  const std::vector<size_t>& failed_items() const { return failed_items_; }
 
   // The errno of a failed write of a saved path to standard output; 0 while none failed.
   int output_error() const { return output_error_.load(); }
@@ -114,7 +140,8 @@ class GetRun {
         }
         return;
       case ItemPhase::saved:
-      case ItemPhase::failed: break;
+      case ItemPhase::failed:
+      case ItemPhase::already_saved: break;
     }
     if (board_id != board_ids_.end()) {
       board_.finish(board_id->second);
@@ -129,6 +156,12 @@ class GetRun {
         if (!io_.out) output_error_.store(errno != 0 ? errno : EIO);
       }
       if (!io_.err_is_terminal) board_.event("saved: " + saved);
+      if (state.index_failure != IndexWriteFailure::none) {
+        board_.event("not recorded in " + std::string(kFolderIndexName) + ": " + saved + ": " +
+                     index_failure_text(state.index_failure, state.index_error));
+      }
+    } else if (state.phase == ItemPhase::already_saved) {
+      board_.event("已存在：" + state.saved_as.string());
     } else if (state.cancelled) {
       if (!state.name.empty()) {
         board_.event("stopped: " + state.name + (state.part_kept ? " (the .part file is kept)" : ""));
@@ -147,8 +180,21 @@ class GetRun {
   const std::vector<LinkItem>* links_ = nullptr;
   std::map<size_t, int> board_ids_;
   bool failed_ = false;
+  std::vector<size_t> failed_items_;
   std::atomic<int> output_error_{0};
 };
+
+// Writes the failed items of `items` to `path` as lines read_link_list reads; false (with the
+// reason on standard error) when it cannot.
+bool write_failed_list(const std::string& path, const std::vector<LinkItem>& items,
+                       const std::vector<size_t>& failed, Io& io) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const size_t index : failed) out << link_line(items[index]) << "\n";
+  out.flush();
+  if (out) return true;
+  io.err << "tolvaren-cli: cannot write the list " << one_line(path) << "\n";
+  return false;
+}
 
 }  // namespace
 
@@ -171,9 +217,10 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   }
   GetRun run(session, options, io);
   const bool all_saved = run.run(items);
+  const bool listed = !options.failed || write_failed_list(*options.failed, items, run.failed_items(), io);
   if (session.cancel->load()) return kExitInterrupted;
   if (run.output_error() != 0) return output_failure_code(run.output_error(), io);
-  return all_saved && !failed ? kExitOk : kExitFailed;
+  return all_saved && !failed && listed ? kExitOk : kExitFailed;
 }
 
 }  // namespace tolvaren::cli

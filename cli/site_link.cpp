@@ -20,4 +20,14 @@ std::optional<LinkItem> parse_link_line(std::string_view line) {
   return item;
 }
 
+std::string link_line(const LinkItem& item) {
+  std::string title = item.title.value_or("");
+  for (char& c : title) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  const std::string_view trimmed = trim_blanks(title);
+  if (trimmed.empty() || trimmed.front() == '#') return item.link;
+  return std::string(trimmed) + "\t" + item.link;
+}
+
 }  // namespace tolvaren::cli

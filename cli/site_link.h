@@ -18,4 +18,9 @@ struct LinkItem {
 // blanks at either end splits); nullopt for a blank line or a comment ("#" first, after blanks).
 std::optional<LinkItem> parse_link_line(std::string_view line);
 
+// The line parse_link_line reads back as `item`: "TITLE<TAB>LINK", or "LINK" when there is no
+// title. Control characters of the title (tabs too) become spaces; a title that would make the
+// line a comment ("#" first) is left out.
+std::string link_line(const LinkItem& item);
+
 }  // namespace tolvaren::cli

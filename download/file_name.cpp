@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "download/folder_index.h"
 #include "text/ascii_case.h"
 #include "text/charset.h"
 
@@ -195,14 +196,28 @@ std::pair<std::string, std::string> split_extension(std::string_view name) {
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
+namespace {
+
+bool is_folder_index_name(std::string_view name) {
+  return equals_ignoring_case(name, kFolderIndexName);
+}
+
+}  // namespace
+
 bool is_part_file_name(std::string_view name) {
-  return ends_with_ignoring_case(name, ".part") || ends_with_ignoring_case(name, kRecordSuffix);
+  return ends_with_ignoring_case(name, ".part") || ends_with_ignoring_case(name, kRecordSuffix) ||
+         is_folder_index_name(name);
 }
 
 std::string without_part_suffix(std::string_view name) {
   std::string out(name);
-  // The last dot of ".part" and of ".part.meta" alike stands five bytes from the end.
-  if (is_part_file_name(name)) out[out.size() - 5] = '_';
+  // The last dot of ".part" and of ".part.meta" alike stands five bytes from the end, that of
+  // the folder's index four.
+  if (is_folder_index_name(name)) {
+    out[out.size() - 4] = '_';
+  } else if (is_part_file_name(name)) {
+    out[out.size() - 5] = '_';
+  }
   return out;
 }
 

@@ -28,16 +28,19 @@ std::string file_name_from_address(std::string_view address);
 // A name safe to create in a folder: path separators and the characters other systems forbid
 // (: * ? " < > |) become "_"; control, direction-override, zero-width and private-use
 // characters go; leading dots, spaces and "~" and trailing dots and spaces go; a name that ends
-// in ".part" or ".part.meta" gets that last dot made "_" (see is_part_file_name); and a long
+// in ".part" or ".part.meta", or is the folder index's name, gets that last dot made "_" (see
+// is_part_file_name); and a long
 // name is cut (extension kept) to leave room for " (n)" and ".part.meta".
 // Gives kFallbackFileName when nothing is left. Requires UTF-8; invalid bytes become "_".
 std::string sanitize_file_name(std::string_view name);
 
-// True when `name` ends in ".part" or ".part.meta" (ASCII case-blind, for the file systems that
-// are): the names of a download in flight and its record, which no finished file may take.
+// True when `name` ends in ".part" or ".part.meta" or is the folder's index (kFolderIndexName),
+// ASCII case-blind, for the file systems that are: the names of a download in flight, its record
+// and the index, which no finished file may take.
 bool is_part_file_name(std::string_view name);
 
-// `name` with a final ".part" or ".part.meta" made "_part" or "_meta", else `name` itself.
+// `name` with a final ".part" or ".part.meta" made "_part" or "_meta", the index's name made
+// "tolvaren-index_csv", else `name` itself.
 std::string without_part_suffix(std::string_view name);
 
 // `name` split before its extension: "a.pdf" -> {"a", ".pdf"}, "a.tar.gz" -> {"a", ".tar.gz"},

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kHeader = "序号,标题,链接,下载地址,文件名,字节数,SHA-256,保存时间(UTC)";
+constexpr std::string_view kHeader = "编号,标题,链接,下载地址,文件名,字节数,SHA-256,保存时间(UTC)";
 constexpr std::string_view kRowEnd = "\r\n";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr size_t kFieldCount = 8;
@@ -172,9 +172,7 @@ std::optional<IndexProblemKind> parse_row(std::string_view line, SavedFile& file
   fields.reserve(kFieldCount);
   if (const auto problem = split_fields(line, fields)) return problem;
 
-  const std::optional<uint64_t> number = parse_count(fields[0], UINT64_MAX);
-  if (!number || *number == 0) return IndexProblemKind::bad_number;
-  file.number = *number;
+  file.standard_number = undefused(std::move(fields[0]));
   file.title = undefused(std::move(fields[1]));
   file.link = undefused(std::move(fields[2]));
   file.address = undefused(std::move(fields[3]));
@@ -215,7 +213,6 @@ std::string_view index_problem_name(IndexProblemKind kind) {
     case IndexProblemKind::bad_character: return "bad_character";
     case IndexProblemKind::bad_quoting: return "bad_quoting";
     case IndexProblemKind::wrong_field_count: return "wrong_field_count";
-    case IndexProblemKind::bad_number: return "bad_number";
     case IndexProblemKind::bad_size: return "bad_size";
     case IndexProblemKind::bad_digest: return "bad_digest";
     case IndexProblemKind::bad_time: return "bad_time";
@@ -266,13 +263,13 @@ bool is_indexable_file_name(std::string_view name) {
 
 std::optional<std::string> format_index_row(const SavedFile& file) {
   // The name must stay the file's name exactly, so it is refused rather than cleaned.
-  if (file.number == 0 || !is_indexable_file_name(file.file_name) || has_control(file.file_name) ||
+  if (!is_indexable_file_name(file.file_name) || has_control(file.file_name) ||
       !is_valid_utf8(file.file_name) || !is_digest(file.sha256) || file.bytes > INT64_MAX) {
     return std::nullopt;
   }
   const std::string saved_at = format_utc_time(file.saved_at);
   if (saved_at.empty()) return std::nullopt;
-  std::string row = std::to_string(file.number);
+  std::string row = csv_field(cleaned(file.standard_number));
   for (const std::string_view text : {std::string_view(file.title), std::string_view(file.link),
                                       std::string_view(file.address)}) {
     row += ',';

@@ -3,7 +3,7 @@
 // can be checked against what was saved. No Qt.
 //
 // The index is CSV a spreadsheet opens: UTF-8 with a byte-order mark, a header line, then one row
-// per saved file (number, title, link, address, file name, bytes, SHA-256, time saved), fields
+// per saved file (standard number, title, link, address, file name, bytes, SHA-256, time saved), fields
 // quoted as RFC 4180 says, rows ended by CR LF. Texts come from the site, so on writing control
 // bytes other than TAB are dropped (CR and LF too: a row is always one line, which keeps a row cut
 // by a killed writer from swallowing the next), invalid UTF-8 becomes U+FFFD, and a text that
@@ -33,7 +33,7 @@ inline constexpr size_t kMaxFolderIndexProblems = 1'000;
 
 // One saved file, as its row in the index.
 struct SavedFile {
-  uint64_t number = 0;     // the row's number, from 1; given by record_saved_file
+  std::string standard_number;  // the hit's standard number with its year ("GB/T 1234-2020"); may be blank
   std::string title;       // the hit's title (UTF-8)
   std::string link;        // the hit's link (its detail page)
   std::string address;     // the download address the bytes came from
@@ -57,7 +57,6 @@ enum class IndexProblemKind {
   bad_character,      // a control byte other than TAB
   bad_quoting,        // an unclosed quote, a quote inside a bare field, text after a closing quote
   wrong_field_count,
-  bad_number,
   bad_size,
   bad_digest,
   bad_time,
@@ -90,7 +89,7 @@ std::optional<std::chrono::sys_seconds> parse_utc_time(std::string_view text);
 bool is_indexable_file_name(std::string_view name);
 
 // The row of `file` with its line end, texts cleaned as the top of this file says; nullopt when
-// the number is 0, the file name is not indexable or holds a control byte or invalid UTF-8, the
+// the file name is not indexable or holds a control byte or invalid UTF-8, the
 // digest is not 64 lowercase hex digits, the size is over INT64_MAX, or the time cannot be
 // formatted.
 std::optional<std::string> format_index_row(const SavedFile& file);
@@ -119,12 +118,12 @@ enum class IndexWriteFailure {
 struct IndexWriteResult {
   IndexWriteFailure failure = IndexWriteFailure::none;
   int system_error = 0;  // errno, for system
-  uint64_t number = 0;   // the new row's number when it was added
+  uint64_t row = 0;      // the new row's place in the index (1 for the first) when it was added
 
   bool ok() const { return failure == IndexWriteFailure::none; }
 };
 
-// Adds the row of `file` (its number is ignored and given anew) to the index of `folder`,
+// Adds the row of `file` to the index of `folder`,
 // creating the index when there is none. Safe against a writer killed mid-row and against other
 // programs adding at the same time: the row is written under an exclusive lock in one go, after a
 // line end when the last line was cut, and synced to disk; a failed write is cut off again.

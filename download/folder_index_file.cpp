@@ -167,8 +167,7 @@ FolderIndex read_folder_index(const std::filesystem::path& folder) {
 }
 
 IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file) {
-  SavedFile row = file;
-  row.number = 1;
+  const SavedFile& row = file;
   if (!format_index_row(row)) return {IndexWriteFailure::invalid_row, 0, 0};
   const std::filesystem::path path = folder / kFolderIndexName;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -188,10 +187,10 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
     if (size >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
     const std::optional<IndexTail> tail = scan_index(fd, size);
     if (!tail) return system_failure(errno);
-    // The row's number is its line's number less the header's line; a cut last line still
+    // The row's place is its line's number less the header's line; a cut last line still
     // counts, since the addition ends it.
-    row.number = !tail->last_byte ? 1 : tail->line_ends + (*tail->last_byte == '\n' ? 0 : 1);
-    if (row.number > kMaxFolderIndexRows) return {IndexWriteFailure::too_large, 0, 0};
+    const uint64_t place = !tail->last_byte ? 1 : tail->line_ends + (*tail->last_byte == '\n' ? 0 : 1);
+    if (place > kMaxFolderIndexRows) return {IndexWriteFailure::too_large, 0, 0};
     const std::optional<std::string> addition = index_addition(tail->last_byte, row);
     if (!addition) return {IndexWriteFailure::invalid_row, 0, 0};
     if (size + addition->size() > kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
@@ -210,7 +209,7 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
       const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       if (directory) ::fsync(directory.get());
     }
-    return {IndexWriteFailure::none, 0, row.number};
+    return {IndexWriteFailure::none, 0, place};
   }
   return system_failure(EAGAIN);
 }

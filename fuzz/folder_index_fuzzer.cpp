@@ -41,7 +41,6 @@ void check_any_index(const std::string& bytes) {
     previous_line = problem.line;
   }
   for (const SavedFile& file : index.files) {
-    FUZZ_CHECK(file.number > 0);
     FUZZ_CHECK(is_indexable_file_name(file.file_name));
     FUZZ_CHECK(is_digest(file.sha256));
     FUZZ_CHECK(file.bytes <= INT64_MAX);
@@ -75,7 +74,7 @@ void check_appended_row(FuzzedDataProvider& in) {
   const bool clean = in.ConsumeBool();
   const auto text = [&] { return clean ? clean_text(in) : in.ConsumeRandomLengthString(48); };
   SavedFile file;
-  file.number = in.ConsumeIntegralInRange<uint64_t>(1, UINT64_MAX);
+  file.standard_number = text();
   file.title = text();
   file.link = text();
   file.address = text();
@@ -94,7 +93,7 @@ void check_appended_row(FuzzedDataProvider& in) {
   const FolderIndex index = parse_folder_index(before + *addition);
   FUZZ_CHECK(!index.files.empty());
   const SavedFile& read = index.files.back();
-  FUZZ_CHECK(read.number == file.number && read.file_name == file.file_name && read.bytes == file.bytes &&
+  FUZZ_CHECK(read.file_name == file.file_name && read.bytes == file.bytes &&
              read.sha256 == file.sha256 && read.saved_at == file.saved_at);
   if (clean) FUZZ_CHECK(read == file);
 }

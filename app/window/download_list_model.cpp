@@ -14,6 +14,7 @@ namespace {
 int done_share(const ItemState& state) {
   switch (state.phase) {
     case ItemPhase::saved:
+    case ItemPhase::already_saved:
     case ItemPhase::failed: return 1000;
     case ItemPhase::downloading:
       if (state.progress.total > 0) {
@@ -27,7 +28,13 @@ int done_share(const ItemState& state) {
 }
 
 bool finished(const ItemState& state) {
-  return state.phase == ItemPhase::saved || state.phase == ItemPhase::failed;
+  return state.phase == ItemPhase::saved || state.phase == ItemPhase::failed ||
+         state.phase == ItemPhase::already_saved;
+}
+
+// A file the folder already had counts as saved.
+int saved_count(const ItemState& state) {
+  return state.phase == ItemPhase::saved || state.phase == ItemPhase::already_saved ? 1 : 0;
 }
 
 }  // namespace
@@ -42,6 +49,7 @@ QString DownloadListModel::state_text(const ItemState& state) {
                               : QStringLiteral("下载中 ") + from_utf8(progress);
     }
     case ItemPhase::saved: return QStringLiteral("已保存");
+    case ItemPhase::already_saved: return QStringLiteral("已存在");
     case ItemPhase::failed: return QStringLiteral("失败：") + from_utf8(state.reason);
   }
   return {};
@@ -116,7 +124,7 @@ void DownloadListModel::apply(const std::vector<std::pair<size_t, ItemState>>& c
   for (const auto& [row, state] : changes) {
     if (row >= states_.size()) continue;
     const ItemState& before = shown(row);
-    saved_ += (state.phase == ItemPhase::saved) - (before.phase == ItemPhase::saved);
+    saved_ += saved_count(state) - saved_count(before);
     failed_ += (state.phase == ItemPhase::failed) - (before.phase == ItemPhase::failed);
     done_sum_ += done_share(state) - done_share(before);
     if (states_[row]) {

@@ -12,6 +12,7 @@
 #include "app/main_view.h"
 #include "app/program_network.h"
 #include "site/resolution.h"
+#include "site/standard_number.h"
 #include "settings/settings_file.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
@@ -72,7 +73,9 @@ ResolveFunction window_resolver(MainView& view) {
 std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& rows) {
   std::vector<BatchItem> items;
   for (int row : rows) {
-    items.push_back({list.cell_text(row, 0).toStdString(), list.cell_text(row, 1).toStdString()});
+    const std::string title = list.cell_text(row, 0).toStdString();
+    const std::optional<StandardNumber> number = title_number(title);
+    items.push_back({title, list.cell_text(row, 1).toStdString(), number ? number->normalised() : ""});
   }
   return items;
 }

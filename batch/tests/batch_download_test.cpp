@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "download/download_error.h"
+#include "download/folder_index.h"
+#include "download/sha256.h"
 #include "download/part_record.h"
 #include "app/texts.h"
 #include "site/resolution.h"
@@ -250,6 +252,108 @@ TEST_F(BatchDownloadTest, AHundredThousandFailingItemsAllEnd) {
   ASSERT_TRUE(batch.wait_until_done(std::chrono::minutes(10)));
   EXPECT_EQ(failed.load(), kItems);
   EXPECT_EQ(batch.state(kItems - 1).reason, "no page");
+}
+
+// Runs `items` to the end with the site's resolver; how many resolutions it asked for.
+int run_batch(const std::vector<BatchItem>& items, const BatchSettings& settings, ResolveFunction resolve,
+              std::vector<ItemState>& states) {
+  std::atomic<int> resolutions{0};
+  BatchDownload batch(
+      items, settings,
+      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+        ++resolutions;
+        return resolve(item, cancel);
+      },
+      nullptr);
+  batch.start();
+  EXPECT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  states.clear();
+  for (size_t i = 0; i < batch.size(); ++i) states.push_back(batch.state(i));
+  return resolutions.load();
+}
+
+TEST_F(BatchDownloadTest, EverySavedFileIsIndexedAndASecondRunFetchesNothing) {
+  const std::vector<demo::Standard>& all = demo::catalogue();
+  std::vector<BatchItem> items;
+  for (size_t i = 0; i < 3; ++i) {
+    items.push_back(hit(all[i]));
+    items.back().number = "NUMBER-" + std::to_string(i);
+  }
+  std::vector<ItemState> states;
+  EXPECT_EQ(run_batch(items, settings(), site_resolver(), states), 3);
+
+  const FolderIndex index = read_folder_index(folder_.path());
+  EXPECT_TRUE(index.problems.empty());
+  ASSERT_EQ(index.files.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(states[i].phase, ItemPhase::saved) << states[i].reason;
+    EXPECT_EQ(states[i].index_failure, IndexWriteFailure::none);
+    const auto row = std::find_if(index.files.begin(), index.files.end(),
+                                  [&](const SavedFile& f) { return f.link == items[i].link; });
+    ASSERT_NE(row, index.files.end());
+    EXPECT_EQ(row->standard_number, items[i].number);
+    EXPECT_EQ(row->title, items[i].title);
+    EXPECT_EQ(row->file_name, states[i].saved_as.filename().string());
+    EXPECT_EQ(row->sha256, sha256_of(demo::standard_file(all[i])));
+    EXPECT_EQ(row->bytes, demo::standard_file(all[i]).size());
+    EXPECT_FALSE(row->address.empty());
+  }
+
+  // Again, with the index's last line cut as a killed writer leaves it: the cut row is not
+  // trusted (its item is fetched again), the others are skipped without a request.
+  const std::filesystem::path index_file = folder_.path() / kFolderIndexName;
+  const std::string whole = read_file(index_file);
+  std::filesystem::resize_file(index_file, whole.size() - 10);
+  const std::string cut_link = index.files.back().link;
+  std::vector<ItemState> again;
+  EXPECT_EQ(run_batch(items, settings(), site_resolver(), again), 1);
+  for (size_t i = 0; i < 3; ++i) {
+    if (items[i].link == cut_link) {
+      ASSERT_EQ(again[i].phase, ItemPhase::saved) << again[i].reason;
+      EXPECT_NE(again[i].saved_as, states[i].saved_as);  // a numbered copy beside the first
+    } else {
+      EXPECT_EQ(again[i].phase, ItemPhase::already_saved);
+      EXPECT_EQ(again[i].saved_as, states[i].saved_as);
+    }
+  }
+  // The cut line stays one bad row; the re-fetched item's row is read after it.
+  const FolderIndex after = read_folder_index(folder_.path());
+  EXPECT_EQ(after.files.size(), 3u);
+  EXPECT_EQ(after.problems.size(), 1u);
+
+  // skip_saved off downloads every item anew.
+  BatchSettings anyway = settings();
+  anyway.skip_saved = false;
+  EXPECT_EQ(run_batch(items, anyway, site_resolver(), again), 3);
+  for (const ItemState& state : again) EXPECT_EQ(state.phase, ItemPhase::saved) << state.reason;
+}
+
+TEST_F(BatchDownloadTest, AFileWhoseIndexCannotBeWrittenStaysSavedWithANote) {
+  const std::vector<demo::Standard>& all = demo::catalogue();
+  std::filesystem::create_directory(folder_.path() / kFolderIndexName);  // not a file: never written
+  std::vector<ItemState> states;
+  run_batch({hit(all[0])}, settings(), site_resolver(), states);
+  ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  EXPECT_EQ(states[0].index_failure, IndexWriteFailure::not_plain_file);
+  EXPECT_EQ(read_file(states[0].saved_as), demo::standard_file(all[0]));
+}
+
+TEST_F(BatchDownloadTest, AnItemWithoutATitleIsNamedAfterTheResolversTitle) {
+  const std::vector<demo::Standard>& all = demo::catalogue();
+  BatchItem item = hit(all[0]);
+  item.title.clear();
+  const ResolveFunction resolve = site_resolver();
+  std::vector<ItemState> states;
+  run_batch({item}, settings(),
+            [&](const BatchItem& i, const std::atomic<bool>& cancel) {
+              ItemResolution r = resolve(i, cancel);
+              r.title = all[0].title();
+              return r;
+            },
+            states);
+  ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  EXPECT_EQ(states[0].saved_as, folder_.path() / title_file_name(all[0]));
+  EXPECT_EQ(read_folder_index(folder_.path()).files.at(0).title, all[0].title());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/texts.h"
 #include "text/charset.h"
 #include "download/download_name.h"
+#include "download/folder_index.h"
 #include "cli/site_link.h"
 #include "cli/tests/cli_fixture.h"
 #include "tools/demo_site/catalogue.h"
@@ -150,7 +151,10 @@ TEST_F(CliTest, GetSavesEveryHitUnderItsTitleByteIdenticalAndNeverOverwrites) {
   const auto expected = demo::search_catalogue("国家");
   const std::filesystem::path out = folder_ / "out";
   for (int round = 0; round < 2; ++round) {
-    const CliResult r = run_on_site({"get", "-o", out.string(), "--search", "国家", "--jobs", "3"});
+    // --again: the second round downloads what the folder's index shows saved.
+    std::vector<std::string> args = {"get", "-o", out.string(), "--search", "国家", "--jobs", "3"};
+    if (round == 1) args.push_back("--again");
+    const CliResult r = run_on_site(args);
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_EQ(lines_of(r.out).size(), expected.size()) << r.out;
     for (const demo::Standard* s : expected) {
@@ -161,10 +165,10 @@ TEST_F(CliTest, GetSavesEveryHitUnderItsTitleByteIdenticalAndNeverOverwrites) {
       EXPECT_NE(r.out.find((out / name).string() + "\n"), std::string::npos) << r.out;
     }
   }
-  // Both rounds' files, and nothing else (no .part left).
+  // Both rounds' files and the index, and nothing else (no .part left).
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out)) ++files;
-  EXPECT_EQ(files, 2 * expected.size());
+  EXPECT_EQ(files, 2 * expected.size() + 1);
 }
 
 TEST_F(CliTest, GetWithoutTitleUsesTheServersNameAndReadsListsFromStandardInput) {
@@ -197,6 +201,42 @@ TEST_F(CliTest, GetCompletesAPartFileLeftByAnEarlierRun) {
   EXPECT_EQ(read_file(target), whole);
   EXPECT_FALSE(std::filesystem::exists(part));
   EXPECT_FALSE(std::filesystem::exists(part_record_path(part)));
+}
+
+TEST_F(CliTest, GetSkipsWhatTheIndexShowsSavedUnlessAgain) {
+  const demo::Standard& s = demo::catalogue()[1];
+  const std::string link = site_->host() + demo::detail_path(s);
+  const std::filesystem::path target = folder_ / demo::standard_file_name(s);
+  CliResult r = run_on_site({"get", "-o", folder_.string(), link});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::string index = read_file(folder_ / std::string(kFolderIndexName));
+
+  r = run_on_site({"get", "-o", folder_.string(), link});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("已存在：" + target.string()), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(folder_ / std::string(kFolderIndexName)), index);  // nothing downloaded
+
+  r = run_on_site({"get", "-o", folder_.string(), "--again", link});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out, target.string() + "\n");  // a numbered copy
+  EXPECT_EQ(read_folder_index(folder_).files.size(), 2u);
+}
+
+TEST_F(CliTest, GetFailedWritesTheFailuresAsAListThatFromFileRetries) {
+  const demo::Standard& s = demo::catalogue()[5];
+  const std::string missing = site_->host() + "/std/999999.html";
+  const std::string list = "Title\twith\ttabs\t" + missing + "\n" + "elsewhere.example/x\n" +
+                           site_->host() + demo::detail_path(s) + "\n";
+  const std::string failed = (folder_ / "retry.txt").string();
+  CliResult r = run_on_site({"get", "-o", folder_.string(), "--from-file", "-", "--failed", failed}, list);
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(read_file(failed), "Title with tabs\t" + missing + "\nelsewhere.example/x\n");
+
+  r = run_on_site({"get", "-o", folder_.string(), "--from-file", failed, "--failed", failed});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(read_file(failed), "Title with tabs\t" + missing + "\nelsewhere.example/x\n");
+  EXPECT_NE(r.err.find("failed: " + missing), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, GetNamesEachFailureAndStillSavesTheRest) {

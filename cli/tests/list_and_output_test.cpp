@@ -138,7 +138,7 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenIsAFailureAndAClosedPipeAQuietEnd) {
       {"search", "国家"},
       {"search", "--json", "国家"},
       {"resolve", link},
-      {"get", "-o", folder_.string(), link},
+      {"get", "-o", folder_.string(), "--again", link},  // --again: each run saves, so each prints
   };
   for (const auto& command : commands) {
     FailingOutput full(ENOSPC);

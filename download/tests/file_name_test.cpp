@@ -99,6 +99,9 @@ TEST(SanitizeFileName, NeverEndsInTheNameOfAPartOrARecord) {
       {".part", "part"},
       {"Doc.part.pdf", "Doc.part.pdf"},
       {"Doc.parts", "Doc.parts"},
+      {"tolvaren-index.csv", "tolvaren-index_csv"},  // the folder's index
+      {"Tolvaren-Index.CSV", "Tolvaren-Index_CSV"},
+      {"my tolvaren-index.csv", "my tolvaren-index.csv"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sanitize_file_name(c.input), c.expected) << c.input;

@@ -29,7 +29,7 @@ const sys_seconds kSavedAt = sys_days(2026y / December / 13) + 10h;
 SavedFile saved_file(std::string file_name, std::string link = "http://site/detail/1",
                      const std::string& content = "") {
   SavedFile file;
-  file.number = 1;  // record_saved_file gives its own
+  file.standard_number = "GB/T 1.1-2020";
   file.title = "GB/T 1.1-2020 标准化工作导则";
   file.link = std::move(link);
   file.address = "http://site/download?id=1";
@@ -47,7 +47,6 @@ SavedFile save(const TempFolder& folder, const std::string& name, const std::str
   SavedFile file = saved_file(name, link, content);
   const IndexWriteResult result = record_saved_file(folder.path(), file);
   EXPECT_TRUE(result.ok()) << name;
-  file.number = result.number;
   return file;
 }
 
@@ -111,7 +110,7 @@ TEST(FolderIndex, TextsFromTheSiteComeBackCleanedAndNeverAsAFormula) {
   TempFolder folder;
   for (const Case& c : cases) {
     SavedFile file = saved_file(c.file_name);
-    file.title = file.link = file.address = c.text;
+    file.standard_number = file.title = file.link = file.address = c.text;
     ASSERT_TRUE(record_saved_file(folder.path(), file).ok()) << c.file_name;
   }
 
@@ -120,7 +119,7 @@ TEST(FolderIndex, TextsFromTheSiteComeBackCleanedAndNeverAsAFormula) {
   ASSERT_EQ(index.files.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const SavedFile& file = index.files[i];
-    EXPECT_EQ(file.number, i + 1);
+    EXPECT_EQ(file.standard_number, cases[i].expected);
     EXPECT_EQ(file.title, cases[i].expected);
     EXPECT_EQ(file.link, cases[i].expected);
     EXPECT_EQ(file.address, cases[i].expected);
@@ -135,7 +134,7 @@ TEST(FolderIndex, TextsFromTheSiteComeBackCleanedAndNeverAsAFormula) {
   EXPECT_TRUE(raw.starts_with("\xEF\xBB\xBF"));
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), std::ssize(cases) + 1);
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\r'), std::ssize(cases) + 1);
-  EXPECT_NE(raw.find("\r\n4,\"'=HYPERLINK(\"\"http://evil/\"\",\"\"x\"\")\","), std::string::npos);
+  EXPECT_NE(raw.find("\r\n\"'=HYPERLINK(\"\"http://evil/\"\",\"\"x\"\")\",\"'=HYPERLINK("), std::string::npos);
   EXPECT_NE(raw.find(",'+1,'+1,'+1,'+1.pdf,"), std::string::npos);
   EXPECT_NE(raw.find(",'\tcell,"), std::string::npos);
   EXPECT_NE(raw.find(",''',''',''',''',"), std::string::npos);
@@ -164,8 +163,8 @@ TEST(FolderIndex, RefusesARowItCouldNotReadBack) {
   TempFolder folder;
   ASSERT_TRUE(format_index_row(saved_file("f.pdf")).has_value());
   SavedFile unnumbered = saved_file("f.pdf");
-  unnumbered.number = 0;  // the reader would refuse it; record_saved_file numbers rows itself
-  EXPECT_FALSE(format_index_row(unnumbered).has_value());
+  unnumbered.standard_number.clear();  // a hit without a standard number is still recorded
+  EXPECT_TRUE(format_index_row(unnumbered).has_value());
   for (const Case& c : cases) {
     SavedFile file = saved_file("f.pdf");
     c.change(file);
@@ -190,7 +189,7 @@ TEST(FolderIndex, ARowCutByAKilledWriterIsNeverSplicedWithTheNext) {
       {"inside the time", "10:00:00Z", 4, cut_row, {{2, IndexProblemKind::bad_time}}, 1},
       {"inside the quoted title", "quoted", 2, cut_row, {{2, IndexProblemKind::bad_quoting}}, 1},
       {"inside a character", "分", 1, cut_row, {{2, IndexProblemKind::bad_utf8}}, 1},
-      {"inside the header", "序号", 4, {{1, IndexProblemKind::cut_line}}, {{1, IndexProblemKind::bad_header}}, 1},
+      {"inside the header", "编号", 4, {{1, IndexProblemKind::cut_line}}, {{1, IndexProblemKind::bad_header}}, 1},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -212,9 +211,7 @@ TEST(FolderIndex, ARowCutByAKilledWriterIsNeverSplicedWithTheNext) {
     const FolderIndex after = read_folder_index(folder.path());
     EXPECT_EQ(after.problems, c.problems_after) << c.what;
     ASSERT_EQ(after.files.size(), c.good_rows_after) << c.what;
-    SavedFile expected = second;
-    expected.number = result.number;
-    EXPECT_EQ(after.files.back(), expected) << c.what;
+    EXPECT_EQ(after.files.back(), second) << c.what;
   }
 }
 
@@ -248,7 +245,6 @@ TEST(FolderIndex, TwoProgramsAddingAtOnceLoseNoRow) {
   int next[2] = {0, 0};
   for (size_t i = 0; i < index.files.size(); ++i) {
     const SavedFile& file = index.files[i];
-    EXPECT_EQ(file.number, i + 1);
     const int program = file.title[0] == 'p' ? 0 : 1;
     EXPECT_EQ(file.title, std::string(1, "pq"[program]) + ", row " + std::to_string(next[program]));
     ++next[program];
@@ -315,10 +311,6 @@ TEST(FolderIndex, ABadRowIsReportedAndTheRowsAroundItAreRead) {
       {SIZE_MAX, "1,2,3,4,5,6,7", IndexProblemKind::wrong_field_count},
       {SIZE_MAX, line_of(good) + ",extra", IndexProblemKind::wrong_field_count},
       {SIZE_MAX, "garbage", IndexProblemKind::wrong_field_count},
-      {0, "x", IndexProblemKind::bad_number},
-      {0, "0", IndexProblemKind::bad_number},
-      {0, "-1", IndexProblemKind::bad_number},
-      {0, "18446744073709551616", IndexProblemKind::bad_number},
       {5, "ten", IndexProblemKind::bad_size},
       {5, "", IndexProblemKind::bad_size},
       {5, "-5", IndexProblemKind::bad_size},
