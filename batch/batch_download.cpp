@@ -161,6 +161,17 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
   } else if (!resolution.ok()) {
     fail(index, resolution.reason, false);
   } else {
+    slot.link = slot.item.link.empty() ? resolution.link : slot.item.link;
+    // An item found by its number learns its link only now: it too is skipped when saved.
+    const std::optional<SavedFile> chosen_saved =
+        settings_.skip_saved && slot.item.link.empty() && !slot.link.empty()
+            ? find_saved(saved_, settings_.folder, slot.link)
+            : std::nullopt;
+    if (chosen_saved) {
+      slot.state.saved_as = settings_.folder / chosen_saved->file_name;
+      enter(index, Step::already_saved);
+      return;
+    }
     slot.address = resolution.address;
     if (slot.item.title.empty()) slot.state.title = resolution.title;
     enter(index, Step::to_download);
@@ -242,7 +253,7 @@ void BatchDownload::record(const Slot& slot, const std::string& address, const s
   SavedFile file;
   file.standard_number = slot.item.number;
   file.title = title;
-  file.link = slot.item.link;
+  file.link = slot.link;
   file.address = address;
   file.file_name = saved_as.filename().string();
   file.bytes = digest.bytes;

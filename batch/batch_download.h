@@ -41,6 +41,7 @@ struct ItemResolution {
   std::string address;
   std::string reason;  // set on failure
   std::string title = {};  // the hit's title as the resolver found it; names the file of an item without one
+  std::string link = {};   // the hit's link as the resolver chose it, for an item without one
   bool ok() const { return reason.empty(); }
 };
 
@@ -113,6 +114,7 @@ class BatchDownload {
     Step step = Step::to_resolve;
     ItemState state;
     std::string address;
+    std::string link;  // the item's link, or the one its resolver chose
     std::atomic<bool> cancel{false};
     DownloadJob* job = nullptr;  // while downloading
   };

@@ -102,6 +102,14 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   get->add_option("--failed", get_options.failed,
                   "Write each item that failed to FILE as a --from-file line (TITLE<TAB>LINK),\n"
                   "so that --from-file FILE retries exactly the failures");
+  get->add_option("--number", get_options.numbers,
+                  "Also get this standard number (repeatable): the edition its year names, else "
+                  "the newest")
+      ->type_name("NUMBER");
+  get->add_option("--numbers", get_options.numbers_file,
+                  "Also get every standard number of FILE (- for standard input), one a line; "
+                  "blank lines\nand lines starting with # are skipped")
+      ->type_name("FILE");
   get->add_option("LINK", get_options.links, "A hit's LINK or detail page address");
 
   std::string verify_folder = ".";

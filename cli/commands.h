@@ -28,6 +28,8 @@ struct GetOptions {
   std::optional<std::string> search;     // keyword whose every hit is downloaded
   std::optional<std::string> from_file;  // a list of links, "-" for standard input
   std::vector<std::string> links;
+  std::vector<std::string> numbers;         // standard numbers, each downloaded in its chosen edition
+  std::optional<std::string> numbers_file;  // a list of standard numbers, "-" for standard input
   bool again = false;                    // download also what the folder's index shows saved
   std::optional<std::string> failed;     // a file for the failed items, as --from-file reads them
 };

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/keyword.h"
 #include "cli/link_list.h"
+#include "cli/number_lookup.h"
 #include "cli/output.h"
 #include "cli/progress_board.h"
 #include "cli/site_link.h"
@@ -36,6 +37,43 @@ std::string index_failure_text(IndexWriteFailure failure, int error) {
   return "";
 }
 
+// Reads the list at `path` ("-": standard input); nullopt, or the exit code when it could not be
+// read (said on standard error) or the run was interrupted.
+std::optional<int> read_list(const Session& session, const std::string& path, Io& io,
+                             LinkList& list) {
+  list = read_link_list(path, io.in_fd, io.in, *session.cancel);
+  if (list.failure == ListFailure::interrupted) return kExitInterrupted;
+  if (!list.ok()) {
+    const std::string name = path == "-" ? "standard input" : one_line(path);
+    io.err << "tolvaren-cli: cannot read the list " << name << ": " << describe_list_failure(list)
+           << "\n";
+    return kExitFailed;
+  }
+  return std::nullopt;
+}
+
+// The standard numbers to get: the arguments, then the lines of --numbers. nullopt, or the exit
+// code of a list that could not be read or a text that is no standard number (usage).
+std::optional<int> gather_numbers(const Session& session, const GetOptions& options, Io& io,
+                                  std::vector<StandardNumber>& numbers) {
+  std::vector<std::string> texts = options.numbers;
+  if (options.numbers_file) {
+    LinkList list;
+    if (const auto code = read_list(session, *options.numbers_file, io, list)) return code;
+    for (const LinkItem& line : list.items) texts.push_back(line.link);
+  }
+  for (const std::string& text : texts) {
+    const std::optional<StandardNumber> number = parse_standard_number(text);
+    if (!number) {
+      io.err << "tolvaren-cli: " << one_line(text)
+             << ": not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)\n";
+      return kExitUsage;
+    }
+    numbers.push_back(*number);
+  }
+  return std::nullopt;
+}
+
 // The links to get, in order: the arguments, the hits of the search, the lines of the file. The
 // list is read first, so that a list that cannot be read fails before any request. The exit
 // code when the list failed (with the reason on standard error) or the run was interrupted.
@@ -43,15 +81,7 @@ std::optional<int> gather_items(const Session& session, const GetOptions& option
                                 std::vector<LinkItem>& items, bool& failed) {
   LinkList list;
   if (options.from_file) {
-    list = read_link_list(*options.from_file, io.in_fd, io.in, *session.cancel);
-    if (list.failure == ListFailure::interrupted) return kExitInterrupted;
-    if (!list.ok()) {
-      const std::string name =
-          *options.from_file == "-" ? "standard input" : one_line(*options.from_file);
-      io.err << "tolvaren-cli: cannot read the list " << name << ": "
-             << describe_list_failure(list) << "\n";
-      return kExitFailed;
-    }
+    if (const auto code = read_list(session, *options.from_file, io, list)) return code;
   }
   for (const std::string& link : options.links) items.push_back({link, std::nullopt});
   if (options.search) {
@@ -74,13 +104,21 @@ class GetRun {
   GetRun(const Session& session, const GetOptions& options, Io& io)
       : session_(session), options_(options), io_(io), board_(io.err, io.err_is_terminal) {}
 
-  // Resolves and downloads `items`; true when every file was saved.
-  bool run(const std::vector<LinkItem>& items) {
+  // Resolves and downloads `items`, then the chosen edition of each of `numbers` (shown among
+  // the items by its number); true when every file was saved.
+  bool run(std::vector<LinkItem>& items, const std::vector<StandardNumber>& numbers) {
     std::vector<BatchItem> batch_items;
     for (const LinkItem& item : items) {
       const std::string title = item.title.value_or("");
       const std::optional<StandardNumber> number = title_number(title);
       batch_items.push_back({title, item.link, number ? number->normalised() : ""});
+    }
+    // A number's item has no link until its search has chosen a hit.
+    numbers_from_ = items.size();
+    numbers_ = &numbers;
+    for (const StandardNumber& number : numbers) {
+      items.push_back({number.normalised(), std::nullopt});
+      batch_items.push_back({"", "", number.normalised()});
     }
     BatchSettings settings;
     settings.skip_saved = !options_.again;
@@ -115,14 +153,40 @@ class GetRun {
   // The errno of a failed write of a saved path to standard output; 0 while none failed.
   int output_error() const { return output_error_.load(); }
 
+  // Whether item `index` is a standard number's.
+  bool is_number_item(size_t index) const { return index >= numbers_from_; }
+
  private:
-  ItemResolution resolve(const BatchItem& item, const std::atomic<bool>& cancel) const {
+  ItemResolution resolve(const BatchItem& item, const std::atomic<bool>& cancel) {
     Session own = session_;
     own.cancel = &cancel;
-    const LinkResolution resolution = resolve_link(own, item.link);
+    std::string link = item.link;
+    std::string title;
+    if (link.empty() && !item.number.empty()) {
+      // The wanted edition: the first of the matches, newest first.
+      const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
+      const NumberLookup lookup = look_up_number(own, *wanted);
+      if (lookup.matches.empty()) return {"", not_found_reason(*wanted, lookup.hits_searched)};
+      link = lookup.matches.front().link;
+      title = lookup.matches.front().title;
+      if (lookup.tied) {
+        const std::lock_guard<std::mutex> guard(notes_mutex_);
+        notes_.push_back("两个结果版本相同，取页面中的第一个：" + one_line(title));
+      }
+    }
+    const LinkResolution resolution = resolve_link(own, link);
     if (!resolution.ok()) return {"", resolution.reason + " (" + resolution.error + ")"};
-    return {resolution.address, ""};
+    return {resolution.address, "", title, link};
   }
+
+ public:
+  // What the number searches had to say (two hits of one edition), in the order they came.
+  std::vector<std::string> notes() {
+    const std::lock_guard<std::mutex> guard(notes_mutex_);
+    return notes_;
+  }
+
+ private:
 
   // Runs with the batch's lock held, so one item's changes arrive in order.
   void changed(size_t index, const ItemState& state) {
@@ -178,6 +242,10 @@ class GetRun {
   Io& io_;
   ProgressBoard board_;
   const std::vector<LinkItem>* links_ = nullptr;
+  const std::vector<StandardNumber>* numbers_ = nullptr;
+  size_t numbers_from_ = 0;  // the items from here on are the numbers'
+  std::mutex notes_mutex_;
+  std::vector<std::string> notes_;
   std::map<size_t, int> board_ids_;
   bool failed_ = false;
   std::vector<size_t> failed_items_;
@@ -186,10 +254,13 @@ class GetRun {
 
 // Writes the failed items of `items` to `path` as lines read_link_list reads; false (with the
 // reason on standard error) when it cannot.
+// A number's item is written as the number alone, which --numbers reads.
 bool write_failed_list(const std::string& path, const std::vector<LinkItem>& items,
-                       const std::vector<size_t>& failed, Io& io) {
+                       const std::vector<size_t>& failed, const GetRun& run, Io& io) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const size_t index : failed) out << link_line(items[index]) << "\n";
+  for (const size_t index : failed) {
+    out << (run.is_number_item(index) ? items[index].link : link_line(items[index])) << "\n";
+  }
   out.flush();
   if (out) return true;
   io.err << "tolvaren-cli: cannot write the list " << one_line(path) << "\n";
@@ -201,12 +272,15 @@ bool write_failed_list(const std::string& path, const std::vector<LinkItem>& ite
 int run_get(const Session& session, const GetOptions& options, Io& io) {
   if (options.search && !keyword_usable(*options.search, io)) return kExitUsage;
   std::vector<LinkItem> items;
+  std::vector<StandardNumber> numbers;
   bool failed = false;
+  if (const auto code = gather_numbers(session, options, io, numbers)) return *code;
   if (const auto code = gather_items(session, options, io, items, failed)) return *code;
   if (session.cancel->load()) return kExitInterrupted;
-  if (items.empty()) {
+  if (items.empty() && numbers.empty()) {
     if (failed) return kExitFailed;
-    io.err << "tolvaren-cli get: nothing to get (give LINKs, --search or --from-file)\n";
+    io.err << "tolvaren-cli get: nothing to get (give LINKs, --search, --from-file, --number or "
+              "--numbers)\n";
     return kExitUsage;
   }
   std::error_code error;
@@ -216,8 +290,10 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
     return kExitFailed;
   }
   GetRun run(session, options, io);
-  const bool all_saved = run.run(items);
-  const bool listed = !options.failed || write_failed_list(*options.failed, items, run.failed_items(), io);
+  const bool all_saved = run.run(items, numbers);
+  for (const std::string& note : run.notes()) io.err << note << "\n";
+  const bool listed =
+      !options.failed || write_failed_list(*options.failed, items, run.failed_items(), run, io);
   if (session.cancel->load()) return kExitInterrupted;
   if (run.output_error() != 0) return output_failure_code(run.output_error(), io);
   return all_saved && !failed && listed ? kExitOk : kExitFailed;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 
 #include "cli/tests/cli_fixture.h"
@@ -76,6 +77,48 @@ TEST_F(NumberSearch, JsonGivesEachHitsNumberAndYear) {
   EXPECT_EQ(hits[0]["number"], "GB 50016-2014");
   EXPECT_EQ(hits[0]["year"], 2014);
   EXPECT_EQ(hits[1]["number"], "GB 50016-2006");
+}
+
+// get --number: the chosen edition is resolved and saved under its hit's title; a second run
+// finds it in the folder's index; a number without a match fails with its reason and goes to
+// --failed as a line that --numbers reads.
+TEST_F(NumberSearch, GetSavesTheChosenEditionOnceAndListsTheNumberWithoutAMatch) {
+  for (const char* id : {"1", "3"}) {
+    site_.page(std::string("/std/") + id + ".html",
+               std::string("<a onclick=\"window.open('down.aspx?id=") + id + "')\">x</a>");
+    site_.page(std::string("/down.aspx?id=") + id,
+               "<a href=\"http://" + site_.host() + "/files/" + id + ".pdf\" style=\"color:red\">x</a>");
+    site_.page(std::string("/files/") + id + ".pdf", std::string("%PDF-1.4 edition ") + id);
+  }
+  const std::filesystem::path out = folder_ / "out";
+  const std::string failed = (folder_ / "failed.txt").string();
+  const auto get = [&](std::vector<std::string> numbers) {
+    std::vector<std::string> args = {"--site", site_.host(), "get", "-o", out.string(),
+                                     "--failed", failed};
+    for (const std::string& n : numbers) args.insert(args.end(), {"--number", n});
+    return run(args);
+  };
+  CliResult r = get({"GB 50016", "GB 50016-1999"});
+  EXPECT_EQ(r.code, kExitFailed);
+  const std::filesystem::path saved = out / "建筑设计防火规范 ＧＢ　５００１６－２０１４.pdf";
+  EXPECT_EQ(r.out, saved.string() + "\n");
+  EXPECT_EQ(read_file(saved), "%PDF-1.4 edition 3");
+  EXPECT_NE(r.err.find("未找到：GB 50016-1999（搜索到 5 条结果）"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(failed), "GB 50016-1999\n");
+
+  const size_t requests = site_.requests().size();
+  r = get({"GB 50016"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("已存在：" + saved.string()), std::string::npos) << r.err;
+  // The search and the resolution run again to learn the link; the file is not asked for.
+  const std::vector<std::string> after = site_.requests();
+  EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(requests), after.end(),
+                       "/files/3.pdf"),
+            0);
+
+  r = run({"--site", site_.host(), "get", "-o", out.string(), "--number", "防火"});
+  EXPECT_EQ(r.code, kExitUsage);
 }
 
 TEST_F(CliTest, JsonSearchLeavesOutTheNumberOfATitleWithoutOne) {
