@@ -9,7 +9,7 @@ _tolvaren_cli()
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             --site | --proxy | --delay) ((i++)) ;;
-            search | resolve | get | check)
+            search | resolve | get | check | verify)
                 subcommand=${words[i]}
                 break
                 ;;
@@ -17,7 +17,7 @@ _tolvaren_cli()
     done
 
     case $prev in
-        --site | --proxy | --delay | --jobs | --search)
+        --site | --proxy | --delay | --jobs | --search | --number)
             return
             ;;
         -o | --output | --save)
@@ -35,7 +35,7 @@ _tolvaren_cli()
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--site --proxy --delay --help --version' -- "$cur"))
             else
-                COMPREPLY=($(compgen -W 'search resolve get check' -- "$cur"))
+                COMPREPLY=($(compgen -W 'search resolve get check verify' -- "$cur"))
             fi
             ;;
         search | resolve)
@@ -43,7 +43,7 @@ _tolvaren_cli()
             ;;
         get)
             [[ $cur == -* ]] &&
-                COMPREPLY=($(compgen -W '--output --jobs --search --from-file --help' -- "$cur"))
+                COMPREPLY=($(compgen -W '--output --jobs --search --from-file --number --numbers --again --failed --help' -- "$cur"))
             ;;
         check)
             [[ $cur == -* ]] && COMPREPLY=($(compgen -W '--json --save --help' -- "$cur"))
