@@ -30,6 +30,8 @@
 
 namespace tolvaren {
 
+// A hit as it travels from the search (or a list line) to the batch: its title and link. The
+// window's result list keeps the same two as its GBK row (HitRow of site/).
 struct BatchItem {
   std::string title;  // UTF-8; blank when the hit has none (the server's name is used then)
   std::string link;   // UTF-8, what the resolve function takes

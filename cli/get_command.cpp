@@ -60,7 +60,7 @@ std::optional<int> gather_numbers(const Session& session, const GetOptions& opti
   if (options.numbers_file) {
     LinkList list;
     if (const auto code = read_list(session, *options.numbers_file, io, list)) return code;
-    for (const LinkItem& line : list.items) texts.push_back(line.link);
+    for (const BatchItem& line : list.items) texts.push_back(line.link);
   }
   for (const std::string& text : texts) {
     const std::optional<StandardNumber> number = parse_standard_number(text);
@@ -78,22 +78,22 @@ std::optional<int> gather_numbers(const Session& session, const GetOptions& opti
 // list is read first, so that a list that cannot be read fails before any request. The exit
 // code when the list failed (with the reason on standard error) or the run was interrupted.
 std::optional<int> gather_items(const Session& session, const GetOptions& options, Io& io,
-                                std::vector<LinkItem>& items, bool& failed) {
+                                std::vector<BatchItem>& items, bool& failed) {
   LinkList list;
   if (options.from_file) {
     if (const auto code = read_list(session, *options.from_file, io, list)) return code;
   }
-  for (const std::string& link : options.links) items.push_back({link, std::nullopt});
+  for (const std::string& link : options.links) items.push_back({"", link, ""});
   if (options.search) {
-    const std::vector<SearchHit> hits = search_site(session, *options.search).hits;
+    std::vector<BatchItem> hits = search_site(session, *options.search).hits;
     if (hits.empty() && !session.cancel->load()) {
       io.err << "tolvaren-cli: " << *options.search << ": " << gbk_to_utf8(texts::kSearchFailed)
              << "\n";
       failed = true;
     }
-    for (const SearchHit& hit : hits) items.push_back({hit.link, hit.title});
+    for (BatchItem& hit : hits) items.push_back(std::move(hit));
   }
-  for (LinkItem& item : list.items) items.push_back(std::move(item));
+  for (BatchItem& item : list.items) items.push_back(std::move(item));
   return std::nullopt;
 }
 
@@ -106,18 +106,17 @@ class GetRun {
 
   // Resolves and downloads `items`, then the chosen edition of each of `numbers` (shown among
   // the items by its number); true when every file was saved.
-  bool run(std::vector<LinkItem>& items, const std::vector<StandardNumber>& numbers) {
+  bool run(std::vector<BatchItem>& items, const std::vector<StandardNumber>& numbers) {
     std::vector<BatchItem> batch_items;
-    for (const LinkItem& item : items) {
-      const std::string title = item.title.value_or("");
-      const std::optional<StandardNumber> number = title_number(title);
-      batch_items.push_back({title, item.link, number ? number->normalised() : ""});
+    for (const BatchItem& item : items) {
+      const std::optional<StandardNumber> number = title_number(item.title);
+      batch_items.push_back({item.title, item.link, number ? number->normalised() : ""});
     }
     // A number's item has no link until its search has chosen a hit.
     numbers_from_ = items.size();
     numbers_ = &numbers;
     for (const StandardNumber& number : numbers) {
-      items.push_back({number.normalised(), std::nullopt});
+      items.push_back({"", number.normalised(), ""});
       batch_items.push_back({"", "", number.normalised()});
     }
     BatchSettings settings;
@@ -241,7 +240,7 @@ class GetRun {
   const GetOptions& options_;
   Io& io_;
   ProgressBoard board_;
-  const std::vector<LinkItem>* links_ = nullptr;
+  const std::vector<BatchItem>* links_ = nullptr;
   const std::vector<StandardNumber>* numbers_ = nullptr;
   size_t numbers_from_ = 0;  // the items from here on are the numbers'
   std::mutex notes_mutex_;
@@ -255,7 +254,7 @@ class GetRun {
 // Writes the failed items of `items` to `path` as lines read_link_list reads; false (with the
 // reason on standard error) when it cannot.
 // A number's item is written as the number alone, which --numbers reads.
-bool write_failed_list(const std::string& path, const std::vector<LinkItem>& items,
+bool write_failed_list(const std::string& path, const std::vector<BatchItem>& items,
                        const std::vector<size_t>& failed, const GetRun& run, Io& io) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (const size_t index : failed) {
@@ -271,7 +270,7 @@ bool write_failed_list(const std::string& path, const std::vector<LinkItem>& ite
 
 int run_get(const Session& session, const GetOptions& options, Io& io) {
   if (options.search && !keyword_usable(*options.search, io)) return kExitUsage;
-  std::vector<LinkItem> items;
+  std::vector<BatchItem> items;
   std::vector<StandardNumber> numbers;
   bool failed = false;
   if (const auto code = gather_numbers(session, options, io, numbers)) return *code;

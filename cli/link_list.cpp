@@ -114,7 +114,7 @@ bool LinkListParser::finish() {
 
 bool LinkListParser::take_line(std::string_view line) {
   if (++lines_ > kMaxListLines) return fail(ListFailure::too_many_lines);
-  std::optional<LinkItem> item = parse_link_line(line);
+  std::optional<BatchItem> item = parse_link_line(line);
   if (!item) return true;  // blank or a comment
   // A NUL would cut the link where the site's text is made; a stray control character would
   // reach the request. Neither is dropped or changed without a word.

@@ -36,7 +36,7 @@ enum class ListFailure {
 };
 
 struct LinkList {
-  std::vector<LinkItem> items;
+  std::vector<BatchItem> items;
   ListFailure failure = ListFailure::none;
   size_t line = 0;  // the line (from 1) the failure is about; 0 for the list as a whole
   int error = 0;

@@ -6,7 +6,7 @@ NumberLookup look_up_number(const Session& session, const StandardNumber& wanted
   SearchResult result = search_site(session, wanted.search_keyword());
   std::vector<std::string> titles;
   titles.reserve(result.hits.size());
-  for (const SearchHit& hit : result.hits) titles.push_back(hit.title);
+  for (const BatchItem& hit : result.hits) titles.push_back(hit.title);
   const TitleMatches chosen = matching_titles(wanted, titles);
 
   NumberLookup lookup;

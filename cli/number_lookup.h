@@ -13,7 +13,7 @@
 namespace tolvaren::cli {
 
 struct NumberLookup {
-  std::vector<SearchHit> matches;  // newest edition first, page order among equals
+  std::vector<BatchItem> matches;  // newest edition first, page order among equals
   size_t hits_searched = 0;        // how many hits the search gave
   bool tied = false;               // the first two matches are the same edition
   bool whole = false;              // the results page came whole

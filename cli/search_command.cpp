@@ -15,10 +15,10 @@ namespace tolvaren::cli {
 
 namespace {
 
-void print_hits(const std::vector<SearchHit>& hits, bool json, Io& io) {
+void print_hits(const std::vector<BatchItem>& hits, bool json, Io& io) {
   if (json) {
     nlohmann::json list = nlohmann::json::array();
-    for (const SearchHit& hit : hits) {
+    for (const BatchItem& hit : hits) {
       const std::string url = hit.link.empty() ? "" : "http://" + hit.link;
       nlohmann::json entry = {{"title", hit.title}, {"link", hit.link}, {"url", url}};
       const TitleNumberFields number = title_number_fields(hit.title);
@@ -28,7 +28,7 @@ void print_hits(const std::vector<SearchHit>& hits, bool json, Io& io) {
     }
     io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
-    for (const SearchHit& hit : hits) {
+    for (const BatchItem& hit : hits) {
       io.out << one_line(hit.title) << '\t' << one_line(hit.link) << '\n';
     }
   }

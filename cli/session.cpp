@@ -19,7 +19,7 @@ SearchResult search_site(const Session& session, const std::string& keyword) {
   // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
   // about as much as scanning it.
   each_hit(std::move(page.text), site, [&result](const HitRow& row) {
-    result.hits.push_back({gbk_to_utf8(row.title.view()), gbk_to_utf8(row.link_cell.view())});
+    result.hits.push_back({gbk_to_utf8(row.title.view()), gbk_to_utf8(row.link_cell.view()), ""});
     return true;
   });
   return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/batch_bounds.h"
+#include "batch/batch_download.h"
 #include "download/download_job.h"
 #include "site/page_fetch.h"
 #include "http/connection_pool.h"
@@ -25,13 +26,8 @@ struct Session {
   DownloadSettings download;  // time-outs and retries of each download
 };
 
-struct SearchHit {
-  std::string title;  // UTF-8, possibly empty
-  std::string link;   // the window's column-1 text: site host + link; empty for an empty link
-};
-
 struct SearchResult {
-  std::vector<SearchHit> hits;  // in page order; empty when the page gave none
+  std::vector<BatchItem> hits;  // in page order; empty when the page gave none
   bool whole = false;           // false: the page was cut off on the way (or never came)
   TransferEnd ending = TransferEnd::no_response;  // how the page's fetch ended
 };

@@ -4,11 +4,11 @@
 
 namespace tolvaren::cli {
 
-std::optional<LinkItem> parse_link_line(std::string_view line) {
+std::optional<BatchItem> parse_link_line(std::string_view line) {
   // Trimmed before the split: a spreadsheet copies "TITLE<TAB>LINK<TAB>".
   const std::string_view content = trim_blanks(line);
   if (content.empty() || content.front() == '#') return std::nullopt;
-  LinkItem item;
+  BatchItem item;
   const size_t tab = content.rfind('\t');
   if (tab == std::string_view::npos) {
     item.link = std::string(content);
@@ -20,8 +20,8 @@ std::optional<LinkItem> parse_link_line(std::string_view line) {
   return item;
 }
 
-std::string link_line(const LinkItem& item) {
-  std::string title = item.title.value_or("");
+std::string link_line(const BatchItem& item) {
+  std::string title = item.title;
   for (char& c : title) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }

@@ -23,22 +23,22 @@ TEST(LinkLine, LinksTitlesCommentsAndBlankLines) {
   struct Case {
     const char* line;
     std::optional<std::string> link;
-    std::optional<std::string> title;
+    const char* title;  // "" for none
   };
   const Case cases[] = {
-      {"", std::nullopt, std::nullopt},
-      {"   \r", std::nullopt, std::nullopt},
-      {"# a comment", std::nullopt, std::nullopt},
-      {"  # indented comment", std::nullopt, std::nullopt},
-      {"h:1/std/1.html", "h:1/std/1.html", std::nullopt},
-      {"  h:1/std/1.html \r", "h:1/std/1.html", std::nullopt},
+      {"", std::nullopt, ""},
+      {"   \r", std::nullopt, ""},
+      {"# a comment", std::nullopt, ""},
+      {"  # indented comment", std::nullopt, ""},
+      {"h:1/std/1.html", "h:1/std/1.html", ""},
+      {"  h:1/std/1.html \r", "h:1/std/1.html", ""},
       {"GB 1 标题\th:1/std/1.html\r", "h:1/std/1.html", "GB 1 标题"},
       {"a\tb\th:1/x", "h:1/x", "a\tb"},
-      {"\th:1/x", "h:1/x", std::nullopt},
+      {"\th:1/x", "h:1/x", ""},
       // A spreadsheet's copy ends in a tab; the line is trimmed before it is split.
       {"GB 1\th:1/std/1.html\t", "h:1/std/1.html", "GB 1"},
       {"GB 1\th:1/std/1.html\t\r", "h:1/std/1.html", "GB 1"},
-      {"title\t", "title", std::nullopt},  // a link, refused later as none of the site's
+      {"title\t", "title", ""},  // a link, refused later as none of the site's
   };
   for (const Case& c : cases) {
     const auto item = parse_link_line(c.line);
