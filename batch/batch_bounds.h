@@ -1,5 +1,5 @@
 // How much a batch does at once, for every program that runs one (tolvaren-cli get, the
-// window's download list). No Qt.
+// window's download list).
 #pragma once
 
 namespace tolvaren {

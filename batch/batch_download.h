@@ -6,7 +6,7 @@
 // the index already shows saved in the folder is not fetched again (skip_saved). Items can be
 // cancelled and retried one by one; a cancelled download keeps its .part. The items wait in
 // queues and finished ones are counted, so a batch's work grows with its size, not its square.
-// No Qt.
+//
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // The file names a batch has given out, so that two of its downloads never share a file: a name
 // is free when nothing in the folder has it (also a dangling link) and no running download of
-// the batch holds it. Thread-safe. No Qt.
+// the batch holds it. Thread-safe.
 #pragma once
 
 #include <filesystem>

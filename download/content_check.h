@@ -1,6 +1,6 @@
 // The look at a finished download before it takes its name: a web page where a document was
 // expected (a login, error or captcha page) or an empty body is no file, and a body of another
-// known kind than its name says (a ZIP served as ".pdf") is named after what it is. No Qt.
+// known kind than its name says (a ZIP served as ".pdf") is named after what it is.
 #pragma once
 
 #include <string>

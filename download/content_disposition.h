@@ -1,6 +1,6 @@
 // The file name a server suggests in its Content-Disposition header, and the name a download is
 // offered under. Handles "filename*" (charset'language'percent-encoded), quoted and bare
-// "filename" values, percent escapes, and raw UTF-8 or GBK bytes. No Qt.
+// "filename" values, percent escapes, and raw UTF-8 or GBK bytes.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,7 @@
 // What a downloaded body is, told by its first bytes: a web page sent in place of a document (a
 // login, error or captcha page), or one of the document and archive kinds a site serves; the
 // title of such a page (text/web_page_title.h), for telling the user; and a file name that
-// agrees with the body. No Qt.
+// agrees with the body.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Why a download did not complete, as a kind the code can act on (retry or give up) and as plain
-// words for the user. No Qt.
+// words for the user.
 #pragma once
 
 #include <string>

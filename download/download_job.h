@@ -3,7 +3,7 @@
 // which resumes its own .part with a Range request while the server confirms the same file
 // (If-Range), retries a dropped connection with a growing pause and is renamed to NAME when
 // complete. Only http and https, also after redirects; TLS is verified.
-// cancel() may be called from any thread and stops a running step at once. No Qt.
+// cancel() may be called from any thread and stops a running step at once.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,5 @@
 // File names for downloads: a safe name from whatever a server or an address offers, and a free
-// name beside files that already exist. Names are UTF-8 byte strings; no Qt.
+// name beside files that already exist. Names are UTF-8 byte strings.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // A write past the file-size limit (ulimit -f) raises SIGXFSZ, which ends the process by default.
 // Programs that download call this at start, so that such a write fails with EFBIG instead and
-// the download ends with its usual "cannot write the file" failure. No Qt.
+// the download ends with its usual "cannot write the file" failure.
 #pragma once
 
 namespace tolvaren {

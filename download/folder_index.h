@@ -1,6 +1,6 @@
 // The index of a download folder: every file saved there gets one row in the folder's
 // "tolvaren-index.csv", so that a later download of the same link can be skipped and the folder
-// can be checked against what was saved. No Qt.
+// can be checked against what was saved.
 //
 // The index is CSV a spreadsheet opens: UTF-8 with a byte-order mark, a header line, then one row
 // per saved file (standard number, title, link, address, file name, bytes, SHA-256, time saved), fields

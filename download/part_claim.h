@@ -2,7 +2,7 @@
 // address's bytes, else the .part of the first free "stem (n).ext" beside it. A .part that is a
 // link, has other names, has no record or belongs to another address is left untouched, and so
 // is anything at a record's name that is not a record. A target named like a .part or a record
-// ("x.part", "x.part.meta") is never used: "x_part" or "x.part_meta" is, if free. No Qt.
+// ("x.part", "x.part.meta") is never used: "x_part" or "x.part_meta" is, if free.
 #pragma once
 
 #include <filesystem>

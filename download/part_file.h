@@ -1,7 +1,7 @@
 // The ".part" file a download writes into: created or reopened for resuming, locked so that no
 // second download writes the same file, and renamed to the final name once complete. It is never
 // opened through a symlink, and a file that also has other names (hard links) or is not a
-// regular file is never written. No Qt.
+// regular file is never written.
 #pragma once
 
 #include <cstdint>

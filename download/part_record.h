@@ -7,7 +7,7 @@
 // and exFAT drives, some network mounts, tmpfs before Linux 6.6). It is read only when it is a
 // regular file with one link and never followed through a symlink, and written whole through a
 // new file in the same folder that is renamed to its name. Nothing but a record is ever replaced
-// or removed at a record's name. No Qt.
+// or removed at a record's name.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The words of a download's progress display: sizes, speed and time left, in the program's
-// language (UTF-8). No Qt.
+// language (UTF-8).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SHA-256 digests of saved files, as 64 lowercase hex digits: an incremental digest for bytes
 // as they arrive, and the digest of a file in the folder read in chunks. Over OpenSSL's EVP
-// interface (libcrypto). No Qt.
+// interface (libcrypto).
 #pragma once
 
 #include <cstdint>

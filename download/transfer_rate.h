@@ -1,5 +1,5 @@
 // Download speed and time left for a progress display: the speed over a sliding window of recent
-// samples, and a time left that is smoothed so that it does not jump with every sample. No Qt.
+// samples, and a time left that is smoothed so that it does not jump with every sample.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Opening the files a download writes in the user's folder without being led elsewhere: never
 // through a symlink, never blocking on a FIFO or a device, and only a regular file with exactly
-// one link, since writing through a hard link would change a file under another name. No Qt.
+// one link, since writing through a hard link would change a file under another name.
 #pragma once
 
 #include <sys/types.h>

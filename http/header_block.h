@@ -1,5 +1,5 @@
 // Reading a reply's header block as web_request gives it (status line and header lines, CR LF
-// separated): one field's value, and the character set a Content-Type declares. No Qt.
+// separated): one field's value, and the character set a Content-Type declares.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // Keeps the requests of several threads to one site apart: at least a minimum gap between the
 // starts of any two, and none at all while the site has asked everyone to wait (after a 429 or
 // 503). Each caller reserves its own start time, so N waiting threads start one gap apart in
-// turn rather than all at once when a wait ends. Thread-safe; no Qt.
+// turn rather than all at once when a wait ends. Thread-safe.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // How long to wait before asking a site again: the wait a 429 or 503 reply's Retry-After asks
 // for, and a growing pause with jitter for a retry the site gave no wait for. Neither ever waits
-// longer than kMaxRetryAfter, whatever the site sends. No Qt, no locale.
+// longer than kMaxRetryAfter, whatever the site sends. No locale is involved.
 #pragma once
 
 #include <chrono>

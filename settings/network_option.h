@@ -1,6 +1,6 @@
 // The --proxy and --delay options that both programs take at start (tolvaren-cli on its command
 // line, both from the settings file's proxy= and request_delay= lines): their help lines and
-// the checked choice with a one-line refusal. No Qt.
+// the checked choice with a one-line refusal.
 #pragma once
 
 #include <optional>

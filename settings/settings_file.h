@@ -4,7 +4,7 @@
 // key rewrites only its line (or appends one) and keeps every other line, comments and unknown
 // keys included. Writers lock the file's folder (flock) around read, change and replace, so two
 // programs writing at once keep each other's lines; the file is replaced atomically and never
-// written through a link. No Qt.
+// written through a link.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The text of the settings file: "key=value" lines, blanks around key and value ignored, lines
 // starting with '#' or ';' (after blanks) and lines without '=' kept but not read. The one
-// parser of the file: the site choice and the window's settings both read through it. No Qt.
+// parser of the file: the site choice and the window's settings both read through it.
 #pragma once
 
 #include <map>

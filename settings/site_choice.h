@@ -1,7 +1,7 @@
 // Which site the program talks to: a --site value, the TOLVAREN_SITE environment variable, a
 // "site=" line in the settings file, or the host built in, the first one that is set. A value
 // must be a host with an optional port; anything else is refused with a line that names where it
-// came from, and so is a settings file that cannot be read. No Qt.
+// came from, and so is a settings file that cannot be read.
 //
 // The rule for a value, HOST[:PORT]:
 //   - HOST is a host name (ASCII letters, digits, '-' and '_' in dot-separated labels of at most

@@ -1,7 +1,7 @@
 // The site check: the whole road once, with the site's real pages, for telling where it breaks.
 // The site reached, the results page of a keyword and its hits, the first hit's detail page, its
 // download page and the first bytes of the file. Each step keeps its figures and a kind of
-// result; tolvaren-cli and the window word them. No Qt.
+// result; tolvaren-cli and the window word them.
 #pragma once
 
 #include <atomic>

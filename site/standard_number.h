@@ -1,7 +1,7 @@
 // Chinese standard numbers ("GB/T 50001-2017", "GBJ 16-87", "DB11/T 1234-2015", "T/CECS 123"): the
 // one a user asks for, the ones a hit's title holds, and which hits carry the wanted one. Titles are
 // UTF-8 and write a number in any case, in ASCII or full-width forms, with or without spaces, so
-// every number is kept folded: two spellings of one number compare equal. No Qt.
+// every number is kept folded: two spellings of one number compare equal.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Case-blind comparisons for protocol words, charset names and file extensions: only the ASCII
 // letters A-Z fold; every byte from 0x80 up compares as it is, so GBK and UTF-8 text never
-// changes meaning. No Qt.
+// changes meaning.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,5 @@
 // The title a web page shows, from the first bytes of its body: what a log-in, error or
-// verification page sent in place of a document or a results page says it is. No Qt.
+// verification page sent in place of a document or a results page says it is.
 #pragma once
 
 #include <cstddef>

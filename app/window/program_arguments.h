@@ -1,5 +1,5 @@
 // The command line of the window program `tolvaren`: --site, --help and --version; whatever else
-// it holds is left for the window toolkit (e.g. -platform). No Qt.
+// it holds is left for the window toolkit (e.g. -platform).
 #pragma once
 
 #include <optional>
