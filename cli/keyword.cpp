@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "download/file_name.h"
 #include "text/charset.h"
+#include "text/utf8.h"
 
 namespace tolvaren::cli {
 

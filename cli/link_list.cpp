@@ -12,6 +12,7 @@
 #include "download/file_name.h"
 #include "files/plain_file.h"
 #include "text/trim.h"
+#include "text/utf8.h"
 
 namespace tolvaren::cli {
 

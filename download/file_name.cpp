@@ -6,6 +6,7 @@
 #include "download/folder_index.h"
 #include "text/ascii_case.h"
 #include "text/charset.h"
+#include "text/utf8.h"
 
 namespace tolvaren {
 
@@ -26,36 +27,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// Length of the UTF-8 sequence that starts at text[i], 0 when it is not well-formed.
-size_t utf8_sequence_length(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    const unsigned char lo = k == 1 ? low : 0x80;
-    const unsigned char hi = k == 1 ? high : 0xBF;
-    if (b < lo || b > hi) return 0;
-  }
-  return length;
-}
 
 bool is_forbidden_elsewhere(char c) {
   static constexpr std::string_view kForbidden = "/\\:*?\"<>|";
@@ -123,14 +94,6 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t length = utf8_sequence_length(bytes, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
 
 std::string name_bytes_to_utf8(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);

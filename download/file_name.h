@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace tolvaren {
 
 // The name used when nothing usable is offered.
@@ -14,9 +16,6 @@ inline constexpr std::string_view kFallbackFileName = "download";
 
 // Decodes %XX escapes (either hex case); a '%' not followed by two hex digits stays as it is.
 std::string percent_decode(std::string_view text);
-
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
 
 // Name bytes of unknown encoding as UTF-8: kept when they are valid UTF-8, else read as GBK.
 std::string name_bytes_to_utf8(std::string_view bytes);

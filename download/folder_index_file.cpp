@@ -12,6 +12,7 @@
 #include "download/folder_index.h"
 #include "download/sha256.h"
 #include "files/plain_file.h"
+#include "files/write_all.h"
 
 namespace tolvaren {
 
@@ -28,18 +29,6 @@ bool lock_file(int fd, int operation) {
     if (errno == EINTR) continue;
     return errno == ENOLCK || errno == EOPNOTSUPP;
   }
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 // pread(2) of up to `size` bytes at `offset`; the count read, or -1 with errno.

@@ -1,0 +1,17 @@
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. The one walk over
+// UTF-8 bytes that the download names, the folder index and a page's title share.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tolvaren {
+
+// The length of the well-formed sequence at text[pos] (1 to 4); 0 when the bytes there are not
+// one. REQUIRES: pos < text.size().
+size_t utf8_sequence_length(std::string_view text, size_t pos);
+
+// True when every byte of `text` belongs to a well-formed sequence (also for an empty text).
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace tolvaren
