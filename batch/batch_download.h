@@ -35,7 +35,7 @@ namespace tolvaren {
 struct BatchItem {
   std::string title;  // UTF-8; blank when the hit has none (the server's name is used then)
   std::string link;   // UTF-8, what the resolve function takes
-  std::string number;  // the hit's standard number with its year, for the index; may be blank
+  std::string number = {};  // the hit's standard number with its year, for the index; may be blank
 };
 
 // The download address of an item (UTF-8), or why there is none.
