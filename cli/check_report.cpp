@@ -77,6 +77,8 @@ const char* ending_key(TransferEnd ending) {
     case TransferEnd::cut_off: return "cut_off";
     case TransferEnd::cancelled: return "cancelled";
     case TransferEnd::redirect_refused: return "redirect_refused";
+    case TransferEnd::proxy_refused: return "proxy_refused";
+    case TransferEnd::proxy_needs_password: return "proxy_needs_password";
   }
   return "unknown";
 }
