@@ -692,22 +692,24 @@ def batch_download_and_resume(args, procs, display, host, port, work):
         program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-batch-2.log"))
         t1 = time.monotonic()
         download_list = download_selected(program, args.keyword, hits)
-        copies = [re.sub(r"(\.[^.]*)$", r" (1)\1", path) for path in saved_paths[1:]]
-        wait_for("the three downloads of the second batch",
-                 lambda: saved(0) and saved(1, copies[0]) and saved(2, copies[1]), 30, 0.2)
+        # The two files the first batch saved are in the folder's index: they are skipped (已存在),
+        # never asked for again; the cut one resumes.
+        wait_for("the cut download of the second batch", lambda: saved(0), 30, 0.2)
         resumed_from = f"bytes={cut_size}-"
         if resumed_from not in front.ranges_for(paths[0]):
             raise Failure(f"{names[0]} was not resumed: its requests asked for {front.ranges_for(paths[0])}, "
                           f"not {resumed_from}")
         for i in (1, 2):
+            if front.ranges_for(paths[i]):
+                raise Failure(f"the second batch asked again for {paths[i]}, which the index shows saved")
             now = os.stat(saved_paths[i])
             if (now.st_ino, now.st_mtime_ns) != (kept[i].st_ino, kept[i].st_mtime_ns):
                 raise Failure(f"the second batch changed the saved {saved_paths[i]}")
-        left = sorted(set(os.listdir(folder)) - set(names) - {os.path.basename(c) for c in copies})
+        left = sorted(set(os.listdir(folder)) - set(names) - {"tolvaren-index.csv"})
         if left:
-            raise Failure(f"the folder holds more than the five downloads: {left}")
-        log(f"second batch: {names[0]} resumed from byte {cut_size} to the served bytes, the saved "
-            f"files untouched, the other two saved beside them as copies, "
+            raise Failure(f"the folder holds more than the three downloads and the index: {left}")
+        log(f"second batch: {names[0]} resumed from byte {cut_size} to the served bytes, the two "
+            f"saved files skipped as the folder's index records them, "
             f"{time.monotonic() - t1:.1f} s after the search")
         display.screenshot(download_list, os.path.join(args.out, "download-list.png"))
         program.close("Esc", 5)

@@ -154,7 +154,8 @@ TEST(BatchFaults, HitsNamedLikeAPartAndItsRecordCannotPlantAResume) {
   for (size_t i = 0; i < 3; ++i) ASSERT_EQ(batch.state(i).phase, ItemPhase::saved) << i << batch.state(i).reason;
   EXPECT_EQ(batch.state(2).saved_as, folder.path() / "Doc.pdf");
   EXPECT_TRUE(read_file(folder.path() / "Doc.pdf") == file) << "two files spliced";
-  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"Doc.pdf", "Doc.pdf.part_meta", "Doc.pdf_part"}));
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"Doc.pdf", "Doc.pdf.part_meta",
+                                                                "Doc.pdf_part", "tolvaren-index.csv"}));
   EXPECT_EQ(read_file(folder.path() / "Doc.pdf.part_meta"), record);
 }
 
@@ -190,7 +191,7 @@ TEST(BatchFaults, APageOrAnEmptyBodyIsNoDocumentAndAZipIsSavedAsOne) {
   ASSERT_EQ(batch.state(2).phase, ItemPhase::saved) << batch.state(2).reason;
   EXPECT_EQ(batch.state(2).saved_as, folder.path() / "丙 标准.zip");
   EXPECT_TRUE(read_file(batch.state(2).saved_as) == zip);
-  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"丙 标准.zip"}));
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"tolvaren-index.csv", "丙 标准.zip"}));
 }
 
 // A cancelled download says that its .part is kept only when there is one.

@@ -500,7 +500,8 @@ TEST_F(CliFaults, GetRetriesAFileServerThatFailsOnceAndSavesTheFileWhole) {
     EXPECT_EQ(r.out, (out() / "1.bin").string() + "\n");
     EXPECT_EQ(r.err, "started: 1.bin\nsaved: " + (out() / "1.bin").string() + "\n");
     EXPECT_TRUE(read_file(out() / "1.bin") == kFile);
-    EXPECT_EQ(out_files(), std::vector<std::string>{"1.bin"});
+    // The saved file and the folder's index, which records it.
+    EXPECT_EQ(out_files(), (std::vector<std::string>{"1.bin", "tolvaren-index.csv"}));
     const std::vector<std::string> ranges = script.ranges();
     ASSERT_EQ(ranges.size(), 3u);
     EXPECT_EQ(ranges[2], c.resumed_from);
