@@ -3,7 +3,12 @@
 // each one says what it reads.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "site/resolution.h"
+#include "site/standard_number.h"
+#include "text/charset.h"
 
 namespace tolvaren::texts {
 
@@ -113,6 +118,16 @@ inline const char* resolve_failure_reason(ResolveFailure failure) {
     case ResolveFailure::none: return "";
     default: return resolve_failure_message(failure);
   }
+}
+
+// Why a look-up by number gave nothing to download (UTF-8), for the batch's row and
+// tolvaren-cli: the proxy's failure; the search's failure when no results page came; else
+// "未找到：NUMBER（搜索到 N 条结果）".
+inline std::string number_lookup_reason(const StandardNumber& wanted, size_t hits_searched,
+                                        TransferEnd ending) {
+  if (const char* proxy = proxy_failure_text(ending)) return gbk_to_utf8(proxy);
+  if (hits_searched == 0 && ending != TransferEnd::complete) return gbk_to_utf8(kSearchFailed);
+  return "未找到：" + wanted.normalised() + "（搜索到 " + std::to_string(hits_searched) + " 条结果）";
 }
 
 }  // namespace tolvaren::texts

@@ -5,7 +5,6 @@
 
 #include "download/download_error.h"
 #include "download/download_name.h"
-#include "download/sha256.h"
 
 namespace tolvaren {
 
@@ -244,22 +243,12 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
 
 void BatchDownload::record(const Slot& slot, const std::string& address, const std::string& title,
                            const std::filesystem::path& saved_as, IndexWriteResult& result) const {
-  const FileDigest digest = sha256_of_file(saved_as);
-  if (!digest.ok()) {
-    result.failure = digest.not_plain ? IndexWriteFailure::not_plain_file : IndexWriteFailure::system;
-    result.system_error = digest.error;
-    return;
-  }
-  SavedFile file;
-  file.standard_number = slot.item.number;
-  file.title = title;
-  file.link = slot.link;
-  file.address = address;
-  file.file_name = saved_as.filename().string();
-  file.bytes = digest.bytes;
-  file.sha256 = digest.hex;
-  file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  result = record_saved_file(settings_.folder, file);
+  SavedFile origin;
+  origin.standard_number = slot.item.number;
+  origin.title = title;
+  origin.link = slot.link;
+  origin.address = address;
+  result = record_download(settings_.folder, saved_as, std::move(origin));
 }
 
 }  // namespace tolvaren

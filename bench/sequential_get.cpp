@@ -4,22 +4,29 @@
 // so that neither side pays a program start per hit.
 //
 //   sequential_get SITE LIST DIR   LIST: "TITLE<TAB>LINK" lines as tolvaren-cli search prints them
+//   sequential_get --numbers SITE NUMBERS DIR
+//                                  NUMBERS: one standard number a line; each is first looked up
+//                                  (searched, its edition chosen) as the number box does
 //
 // Prints "sequential seconds=S files=N" and exits 1 when any hit failed.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "site/detail_page_url.h"
+#include "site/number_lookup.h"
 #include "download/download_error.h"
 #include "download/download_job.h"
 #include "site/resolution.h"
 #include "text/charset.h"
 
 int main(int argc, char** argv) {
+  const bool numbers = argc == 5 && std::string(argv[1]) == "--numbers";
+  if (numbers) ++argv, --argc;
   if (argc != 4) {
-    std::fputs("usage: sequential_get SITE LIST DIR\n", stderr);
+    std::fputs("usage: sequential_get [--numbers] SITE LIST DIR\n", stderr);
     return 2;
   }
   const tolvaren::Text site(argv[1]);
@@ -33,10 +40,21 @@ int main(int argc, char** argv) {
   int files = 0;
   int failed = 0;
   for (std::string line; std::getline(list, line);) {
-    const std::string link = line.substr(line.rfind('\t') + 1);
+    std::string link = line.substr(line.rfind('\t') + 1);
     if (link.empty()) continue;
-    const tolvaren::Resolution resolution =
-        tolvaren::resolve_hit(tolvaren::utf8_to_gbk(link), site, {}, nullptr);
+    tolvaren::Text link_cell = tolvaren::utf8_to_gbk(link);
+    if (numbers) {
+      const std::optional<tolvaren::StandardNumber> wanted = tolvaren::parse_standard_number(line);
+      const tolvaren::NumberLookup lookup =
+          wanted ? tolvaren::look_up_number(*wanted, site, {}, nullptr) : tolvaren::NumberLookup{};
+      if (lookup.matches.empty()) {
+        std::fprintf(stderr, "sequential_get: %s: not found\n", line.c_str());
+        ++failed;
+        continue;
+      }
+      link_cell = lookup.matches.front().link_cell;
+    }
+    const tolvaren::Resolution resolution = tolvaren::resolve_hit(link_cell, site, {}, nullptr);
     if (!resolution.ok()) {
       std::fprintf(stderr, "sequential_get: %s: failure %d\n", link.c_str(),
                    static_cast<int>(resolution.failure));

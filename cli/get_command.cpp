@@ -164,10 +164,14 @@ class GetRun {
     if (link.empty() && !item.number.empty()) {
       // The wanted edition: the first of the matches, newest first.
       const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
+      if (!wanted) return {"", "not a standard number: " + one_line(item.number)};
       const NumberLookup lookup = look_up_number(own, *wanted);
-      if (lookup.matches.empty()) return {"", not_found_reason(*wanted, lookup.hits_searched)};
-      link = lookup.matches.front().link;
-      title = lookup.matches.front().title;
+      if (lookup.matches.empty()) {
+        return {"", texts::number_lookup_reason(*wanted, lookup.hits_searched, lookup.ending)};
+      }
+      const BatchItem chosen = hit_item(lookup.matches.front());
+      link = chosen.link;
+      title = chosen.title;
       if (lookup.tied) {
         const std::lock_guard<std::mutex> guard(notes_mutex_);
         notes_.push_back("两个结果版本相同，取页面中的第一个：" + one_line(title));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/number_lookup.h"
 #include "cli/output.h"
 
 namespace tolvaren::cli {
@@ -38,6 +39,11 @@ int run_resolve(const Session& session, const std::vector<std::string>& links, b
       nlohmann::json entry = {{"link", links[k]}};
       if (r.ok()) {
         entry["address"] = r.address;
+        // The link names no standard; the detail page's title does, where it has one.
+        if (!r.title.empty()) entry["title"] = r.title;
+        const TitleNumberFields number = title_number_fields(r.title);
+        if (number.number) entry["number"] = *number.number;
+        if (number.year) entry["year"] = *number.year;
       } else {
         entry["error"] = r.error;
         entry["reason"] = r.reason;

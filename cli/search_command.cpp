@@ -72,10 +72,10 @@ int run_number_search(const Session& session, const std::string& number, bool js
   const NumberLookup lookup = look_up_number(session, *wanted);
   if (session.cancel->load()) return kExitInterrupted;
   if (lookup.matches.empty()) {
-    io.err << not_found_reason(*wanted, lookup.hits_searched) << "\n";
+    io.err << texts::number_lookup_reason(*wanted, lookup.hits_searched, lookup.ending) << "\n";
     return kExitFailed;
   }
-  print_hits(lookup.matches, json, io);
+  print_hits(match_items(lookup), json, io);
   if (const auto failure = output_failure(io)) return *failure;
   if (!lookup.whole) {
     io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";

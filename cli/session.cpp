@@ -9,6 +9,10 @@
 
 namespace tolvaren::cli {
 
+BatchItem hit_item(const HitRow& row) {
+  return {gbk_to_utf8(row.title.view()), gbk_to_utf8(row.link_cell.view()), ""};
+}
+
 SearchResult search_site(const Session& session, const std::string& keyword) {
   const Text site(session.site);
   ResultsPage page = fetch_results(search_page_url(site, utf8_to_gbk(keyword)), session.limits,
@@ -19,7 +23,7 @@ SearchResult search_site(const Session& session, const std::string& keyword) {
   // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
   // about as much as scanning it.
   each_hit(std::move(page.text), site, [&result](const HitRow& row) {
-    result.hits.push_back({gbk_to_utf8(row.title.view()), gbk_to_utf8(row.link_cell.view()), ""});
+    result.hits.push_back(hit_item(row));
     return true;
   });
   return result;
@@ -31,6 +35,7 @@ LinkResolution resolve_link(const Session& session, const std::string& link) {
                                             session.cancel, session.pool);
   if (resolution.ok()) {
     result.address = gbk_to_utf8(resolution.address.view());
+    result.title = resolution.detail_title;
     return result;
   }
   const bool no_link = resolution.failure == ResolveFailure::not_a_site_link;

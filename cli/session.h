@@ -11,6 +11,7 @@
 #include "batch/batch_bounds.h"
 #include "batch/batch_download.h"
 #include "download/download_job.h"
+#include "site/hit.h"
 #include "site/page_fetch.h"
 #include "http/connection_pool.h"
 
@@ -32,11 +33,15 @@ struct SearchResult {
   TransferEnd ending = TransferEnd::no_response;  // how the page's fetch ended
 };
 
+// A hit's row as an item: its title and link in UTF-8.
+BatchItem hit_item(const HitRow& row);
+
 // The hits of the site's search for a UTF-8 keyword.
 SearchResult search_site(const Session& session, const std::string& keyword);
 
 struct LinkResolution {
   std::string address;  // UTF-8 download address on success
+  std::string title;    // on success: the detail page's title, where it has one (UTF-8)
   std::string error;    // on failure: the status text the window shows (UTF-8)
   std::string reason;   // on failure: what went wrong, the window's message where it has one
   bool ok() const { return error.empty(); }

@@ -129,6 +129,12 @@ struct IndexWriteResult {
 // line end when the last line was cut, and synced to disk; a failed write is cut off again.
 IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file);
 
+// Records the file just saved at `saved_as` in the index of `folder` (where it lies): `origin`'s
+// number, title, link and address, with the file's name, size and SHA-256 as it is now and the
+// time now. Every program that saves a download records it through this.
+IndexWriteResult record_download(const std::filesystem::path& folder,
+                                 const std::filesystem::path& saved_as, SavedFile origin);
+
 // The latest good row for `link` whose file is still in `folder` as a regular file (not a link)
 // of the recorded size, among rows that no later row has taken the file name from; nullopt when
 // there is none or `link` is empty.

@@ -235,4 +235,18 @@ std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder)
   return differences;
 }
 
+IndexWriteResult record_download(const std::filesystem::path& folder,
+                                 const std::filesystem::path& saved_as, SavedFile origin) {
+  const FileDigest digest = sha256_of_file(saved_as);
+  if (!digest.ok()) {
+    return {digest.not_plain ? IndexWriteFailure::not_plain_file : IndexWriteFailure::system,
+            digest.error, 0};
+  }
+  origin.file_name = saved_as.filename().string();
+  origin.bytes = digest.bytes;
+  origin.sha256 = digest.hex;
+  origin.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  return record_saved_file(folder, origin);
+}
+
 }  // namespace tolvaren

@@ -1,9 +1,11 @@
 #include "site/resolution.h"
 
 #include <optional>
+#include <utility>
 
 #include "site/detail_page_url.h"
 #include "site/download_page.h"
+#include "text/web_page_title.h"
 
 namespace tolvaren {
 
@@ -40,6 +42,7 @@ Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageF
   FetchedPage detail = fetch_page(detail_url, limits, cancel, pool);
   if (cancelled(cancel)) return failed(ResolveFailure::cancelled);
   if (const auto proxy = proxy_failure(detail)) return failed(*proxy);
+  std::string detail_title = web_page_title(detail.body.view());
   const Text detail_page = page_text(std::move(detail.body));
   if (detail_page.empty()) return failed(ResolveFailure::detail_page_empty);
   // A cut-off or error page has no download page to name: asking for the site root instead
@@ -55,6 +58,7 @@ Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageF
   const Text download_page = page_text(std::move(download.body));
   if (download_page.empty()) return failed(ResolveFailure::download_page_empty);
   Resolution result;
+  result.detail_title = std::move(detail_title);
   result.address = download_address(download_page);
   if (!has_download_address(result.address)) {
     return failed(ResolveFailure::download_page_without_address);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "site/page_fetch.h"
 #include "text/text.h"
@@ -25,6 +26,9 @@ enum class ResolveFailure {
 struct Resolution {
   Text address;  // on success: "http://" and the address the download page gives
   ResolveFailure failure = ResolveFailure::none;
+  // The detail page's <title> (UTF-8, web_page_title) on success; empty when it has none.
+  // It names the hit for a caller that has only its link.
+  std::string detail_title;
   bool ok() const { return failure == ResolveFailure::none; }
 };
 

@@ -18,6 +18,7 @@
 
 #include "download/file_name.h"
 #include "download/progress_text.h"
+#include "site/standard_number.h"
 #include "app/window/downloads_folder.h"
 #include "app/window/from_utf8.h"
 #include "app/window/gui_hand_over.h"
@@ -42,8 +43,8 @@ DownloadSettings dialog_download_settings() {
 }  // namespace
 
 DownloadDialog::DownloadDialog(std::string address, QWidget* parent,
-                               std::optional<std::string> title)
-    : QDialog(parent), address_(std::move(address)), title_(std::move(title)) {
+                               std::optional<DownloadOrigin> origin)
+    : QDialog(parent), address_(std::move(address)), origin_(std::move(origin)) {
   setWindowTitle(QStringLiteral("下载"));
   setMinimumWidth(460);
 
@@ -133,7 +134,8 @@ void DownloadDialog::ask_where_to_save(const ProbeResult& probe) {
   // Offer a free name, so that accepting the suggestion never overwrites anything. The server's
   // name never starts with "~" (the dialog would read "~news" as a user's home folder), and it
   // is given as a path in the folder, so that nothing of it is read as another place.
-  const std::string name = free_file_name_in(to_path(folder), download_file_name(title_, probe.suggested_name));
+  const std::string name = free_file_name_in(to_path(folder), download_file_name(origin_ ? std::optional<std::string>(origin_->title) : std::nullopt,
+                                         probe.suggested_name));
   status_->setText(QStringLiteral("请选择保存位置..."));
   auto* chooser = new PathChooser(PathChooser::Mode::save_file, QStringLiteral("保存文件"), folder,
                                   from_utf8(name), this);
@@ -162,12 +164,26 @@ void DownloadDialog::start_download_to(const QString& path, bool replace_existin
   retry_->hide();
   close_->hide();
   open_folder_->hide();
-  run_in_background([this, job = job_, target = to_path(path), replace_existing, expected_size] {
+  SavedFile origin;
+  origin.address = address_;
+  if (origin_) {
+    origin.title = origin_->title;
+    origin.link = origin_->link;
+    if (const std::optional<StandardNumber> number = title_number(origin_->title)) {
+      origin.standard_number = number->normalised();
+    }
+  }
+  run_in_background([this, job = job_, target = to_path(path), replace_existing, expected_size,
+                     origin = std::move(origin)] {
     const auto on_progress = [this](const DownloadProgress& progress) {
       queue_on_gui_thread(this, [this, progress] { show_progress(progress); }, Qt::QueuedConnection);
     };
     DownloadResult result = job->download(target, replace_existing, expected_size, on_progress);
-    queue_on_gui_thread(this, [this, result] { show_download_result(result); }, Qt::QueuedConnection);
+    // The file's digest is read here, off the GUI thread: a big file takes a while.
+    IndexWriteResult recorded;
+    if (result.error.ok()) recorded = record_download(result.saved_as.parent_path(), result.saved_as, origin);
+    queue_on_gui_thread(this, [this, result, recorded] { show_download_result(result, recorded); },
+                        Qt::QueuedConnection);
   });
 }
 
@@ -182,7 +198,8 @@ void DownloadDialog::show_progress(const DownloadProgress& progress) {
   rate_->setText(from_utf8(describe_rate(progress)));
 }
 
-void DownloadDialog::show_download_result(const DownloadResult& result) {
+void DownloadDialog::show_download_result(const DownloadResult& result,
+                                          const IndexWriteResult& recorded) {
   join_thread();
   if (result.error.failure == DownloadFailure::cancelled) return;
   if (!result.error.ok()) {
@@ -201,7 +218,10 @@ void DownloadDialog::show_download_result(const DownloadResult& result) {
   status_->setText(QStringLiteral("下载完成：") + QFileInfo(saved_path_).fileName());
   progress_->setRange(0, kProgressSteps);
   progress_->setValue(kProgressSteps);
-  amount_->setText(QStringLiteral("已保存到 ") + QDir::toNativeSeparators(QFileInfo(saved_path_).absolutePath()));
+  QString saved_to = QStringLiteral("已保存到 ") + QDir::toNativeSeparators(QFileInfo(saved_path_).absolutePath());
+  // The file is saved either way; a folder whose index cannot take the row is said so.
+  if (!recorded.ok()) saved_to += QStringLiteral("（未能记入 ") + QString::fromUtf8(kFolderIndexName.data(), static_cast<qsizetype>(kFolderIndexName.size())) + QStringLiteral("）");
+  amount_->setText(saved_to);
   rate_->clear();
   cancel_->hide();
   open_folder_->show();

@@ -14,6 +14,7 @@
 
 #include "app/window/download_window.h"
 #include "download/download_job.h"
+#include "download/folder_index.h"
 
 class QLabel;
 class QProgressBar;
@@ -21,15 +22,22 @@ class QPushButton;
 
 namespace tolvaren {
 
+// The hit a download was resolved from (UTF-8): its title names the suggested file, and both go
+// into the folder's index with the saved file.
+struct DownloadOrigin {
+  std::string title;
+  std::string link;
+};
+
 class DownloadDialog : public QDialog, public DownloadWindow {
   Q_OBJECT
 
  public:
-  // `address` is UTF-8. The dialog does nothing until start() or start_download_to(). With a
-  // `title` (UTF-8, the hit's), the suggested name is built from it (download_file_name), with
-  // the server's name as the fallback.
+  // `address` is UTF-8. The dialog does nothing until start() or start_download_to(). With an
+  // `origin`, the suggested name is built from its title (download_file_name), with the server's
+  // name as the fallback. A saved file is recorded in its folder's index (tolvaren-index.csv).
   explicit DownloadDialog(std::string address, QWidget* parent = nullptr,
-                          std::optional<std::string> title = std::nullopt);
+                          std::optional<DownloadOrigin> origin = std::nullopt);
   ~DownloadDialog() override;  // cancels and waits for the download thread
 
   // Reads the reply headers, asks where to save (in the Downloads folder, with the suggested
@@ -63,13 +71,13 @@ class DownloadDialog : public QDialog, public DownloadWindow {
   void show_probe_result(const ProbeResult& probe);
   void ask_where_to_save(const ProbeResult& probe);
   void show_progress(const DownloadProgress& progress);
-  void show_download_result(const DownloadResult& result);
+  void show_download_result(const DownloadResult& result, const IndexWriteResult& recorded);
   void show_failure(const QString& reason);
   void retry();
   void open_folder();
 
   std::string address_;
-  std::optional<std::string> title_;
+  std::optional<DownloadOrigin> origin_;
   std::shared_ptr<DownloadJob> job_;
   std::thread thread_;
   bool running_ = false;

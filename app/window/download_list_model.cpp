@@ -64,6 +64,16 @@ const ItemState& DownloadListModel::shown(size_t row) const {
   return states_[row] ? *states_[row] : waiting;
 }
 
+QString DownloadListModel::title_text(size_t row) const {
+  // An item looked up by its number shows the number until its hit is chosen, then that hit's
+  // title.
+  const BatchItem& item = (*items_)[row];
+  if (!item.title.empty()) return from_utf8(item.title);
+  const ItemState& state = shown(row);
+  if (!state.title.empty()) return from_utf8(state.title);
+  return from_utf8(item.number.empty() ? item.link : item.number);
+}
+
 int DownloadListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(states_.size());
 }
@@ -84,7 +94,7 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
-    case kTitleColumn: return role == Qt::DisplayRole ? from_utf8((*items_)[row].title) : QVariant();
+    case kTitleColumn: return role == Qt::DisplayRole ? title_text(row) : QVariant();
     case kStateColumn: return state_text(shown(row));
     default: return {};
   }
@@ -136,7 +146,7 @@ void DownloadListModel::apply(const std::vector<std::pair<size_t, ItemState>>& c
     last = std::max(last, row);
   }
   if (first > last) return;
-  emit dataChanged(index(static_cast<int>(first), kStateColumn),
+  emit dataChanged(index(static_cast<int>(first), kTitleColumn),
                    index(static_cast<int>(last), kActionsColumn));
 }
 

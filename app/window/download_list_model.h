@@ -52,6 +52,8 @@ class DownloadListModel : public QAbstractTableModel {
 
  private:
   const ItemState& shown(size_t row) const;
+  // The title column's text: the title, else the title its number found, else the number.
+  QString title_text(size_t row) const;
 
   std::shared_ptr<const std::vector<BatchItem>> items_;  // their titles, converted when shown
   // Each row's state as shown; none while it waits, so that a long list costs little at first.

@@ -19,6 +19,11 @@ SaveFileChooser& save_file_chooser() {
   return chooser;
 }
 
+OpenFileChooser& open_file_chooser() {
+  static OpenFileChooser chooser;
+  return chooser;
+}
+
 }  // namespace
 
 QString choose_folder(QWidget* parent, const QString& start) {
@@ -36,7 +41,15 @@ QString choose_save_file(QWidget* parent, const QString& start) {
   return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
 }
 
+QString choose_open_file(QWidget* parent, const QString& start) {
+  if (open_file_chooser()) return open_file_chooser()(parent, start);
+  PathChooser chooser(PathChooser::Mode::open_file, QStringLiteral("载入编号列表"), start, QString(),
+                      parent);
+  return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
+}
+
 void set_folder_chooser(FolderChooser chooser) { folder_chooser() = std::move(chooser); }
 void set_save_file_chooser(SaveFileChooser chooser) { save_file_chooser() = std::move(chooser); }
+void set_open_file_chooser(OpenFileChooser chooser) { open_file_chooser() = std::move(chooser); }
 
 }  // namespace tolvaren

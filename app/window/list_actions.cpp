@@ -11,6 +11,7 @@
 #include "site/detail_page_url.h"
 #include "app/main_view.h"
 #include "app/program_network.h"
+#include "site/number_lookup.h"
 #include "site/resolution.h"
 #include "site/standard_number.h"
 #include "settings/settings_file.h"
@@ -23,6 +24,7 @@
 #include "app/window/list_csv.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
+#include "app/window/number_box.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -63,10 +65,26 @@ int concurrency_setting(const SettingsFile& settings) {
 
 ResolveFunction window_resolver(MainView& view) {
   return [&view](const BatchItem& item, const std::atomic<bool>& cancel) {
-    const Resolution r =
-        resolve_hit(utf8_to_gbk(item.link), view.site_host(), view.page_fetch_limits(), &cancel);
+    Text link = utf8_to_gbk(item.link);
+    Text title;
+    if (item.link.empty() && !item.number.empty()) {
+      const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
+      if (!wanted) return ItemResolution{"", "not a standard number: " + item.number};
+      const NumberLookup lookup =
+          look_up_number(*wanted, view.site_host(), view.page_fetch_limits(), &cancel);
+      if (cancel.load()) return ItemResolution{"", gbk_to_utf8(texts::kCancelled)};
+      if (lookup.matches.empty()) {
+        return ItemResolution{"", texts::number_lookup_reason(*wanted, lookup.hits_searched,
+                                                              lookup.ending)};
+      }
+      // The newest edition, or the asked one; of two of one edition, the first on the page.
+      link = lookup.matches.front().link_cell;
+      title = lookup.matches.front().title;
+    }
+    const Resolution r = resolve_hit(link, view.site_host(), view.page_fetch_limits(), &cancel);
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
-    return ItemResolution{gbk_to_utf8(r.address.view()), ""};
+    return ItemResolution{gbk_to_utf8(r.address.view()), "", gbk_to_utf8(title.view()),
+                          gbk_to_utf8(link.view())};
   };
 }
 
@@ -84,6 +102,19 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
   const ResultList& list = *window.result_list();
   std::vector<BatchItem> items = batch_items(list, list.selected_rows());
   if (items.empty()) return nullptr;
+  return open_download_list(window, view, std::move(items));
+}
+
+DownloadListWindow* download_numbers(MainWindow& window, MainView& view) {
+  NumberBox box(&window);
+  if (box.exec() != QDialog::Accepted) return nullptr;
+  std::vector<BatchItem> items;
+  for (const StandardNumber& number : box.numbers()) items.push_back({"", "", number.normalised()});
+  return open_download_list(window, view, std::move(items));
+}
+
+DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
+                                       std::vector<BatchItem> items) {
   const SettingsFile settings = SettingsFile::user();
   QString start = downloads_folder();
   if (const auto last = settings.get(kFolderSetting); last && QDir(from_utf8(*last)).exists()) {

@@ -26,8 +26,10 @@ inline constexpr const char* kColumnsSetting = "download_list_columns";
 inline constexpr const char* kConcurrencySetting = "download_concurrency";
 
 // The resolution of a row's link as a double-click does it (the window's detail-page rule on
-// the view's site host), for the batch. It takes no g_lock: the batch bounds its own requests
-// to the site (kMaxSiteConnections), and a search never waits for it.
+// the view's site host), for the batch; an item with a number and no link is looked up by its
+// number first (the newest matching edition, or the one its year names). It takes no g_lock: the
+// batch bounds its own requests to the site (kMaxSiteConnections), and a search never waits for
+// it.
 ResolveFunction window_resolver(MainView& view);
 
 // The batch items of `rows` of the list: each row's title and link (column-1 text).
@@ -36,6 +38,14 @@ std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& row
 // Asks for a folder (the last one used, else Downloads) and opens the download list for the
 // selected rows; nullptr when no row is selected or the user cancelled.
 DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view);
+
+// Opens the number box; then, for its numbers, asks for a folder and opens the download list
+// with a row for each number. nullptr when the user cancelled either.
+DownloadListWindow* download_numbers(MainWindow& window, MainView& view);
+
+// Asks for a folder and opens the download list for `items`; nullptr when the user cancelled.
+DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
+                                       std::vector<BatchItem> items);
 
 // The address of the detail page of a row whose column-1 text is `link`: "http://" + `link`
 // when it is a page of `site_host` (detail_page_url), with the characters a URL cannot hold

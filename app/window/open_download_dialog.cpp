@@ -11,10 +11,10 @@
 
 namespace tolvaren {
 
-void open_download_dialog(const Text& address, QWidget* parent, std::optional<std::string> title) {
+void open_download_dialog(const Text& address, QWidget* parent, std::optional<DownloadOrigin> origin) {
   const std::string utf8 = gbk_to_utf8(address.view());
   if (utf8.empty()) return;
-  auto* dialog = new DownloadDialog(utf8, parent, std::move(title));
+  auto* dialog = new DownloadDialog(utf8, parent, std::move(origin));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
   dialog->start();

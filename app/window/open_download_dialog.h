@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/window/download_dialog.h"
 #include "text/text.h"
 
 class QWidget;
@@ -21,11 +22,11 @@ class QWidget;
 namespace tolvaren {
 
 // Opens a download dialog for a GBK address (the platform's OEM code page 936 as well); does
-// nothing when it cannot be converted. With the `title` of the hit the address was resolved
-// from (UTF-8), the dialog suggests a name built from it. Returns at once; the dialog lives
+// nothing when it cannot be converted. With the `origin` the address was resolved from, the
+// dialog suggests a name built from its title and records both in the folder's index. Returns at once; the dialog lives
 // until it is closed. Requires the GUI thread. Several dialogs may run at once.
 void open_download_dialog(const Text& address, QWidget* parent = nullptr,
-                          std::optional<std::string> title = std::nullopt);
+                          std::optional<DownloadOrigin> origin = std::nullopt);
 
 // Cancels every running download of every download window (the dialogs and the download lists,
 // download_window.h) and keeps their .part files, then closes the windows; the main window calls

@@ -36,6 +36,9 @@ PathChooser::PathChooser(Mode mode, const QString& title, const QString& folder,
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
     setAcceptMode(QFileDialog::AcceptOpen);
+  } else if (mode_ == Mode::open_file) {
+    setFileMode(QFileDialog::ExistingFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
   } else {
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptSave);
@@ -92,6 +95,15 @@ void PathChooser::accept() {
   if (target.isDir() && !target.isSymLink()) {
     setDirectory(target.absoluteFilePath());
     name_field()->clear();
+    return;
+  }
+  if (mode_ == Mode::open_file) {
+    if (!target.isFile()) {
+      QMessageBox::warning(this, windowTitle(), QStringLiteral("文件不存在：") + path);
+      return;
+    }
+    chosen_ = target.absoluteFilePath();
+    QDialog::accept();
     return;
   }
   if (!target.dir().exists() || target.fileName().isEmpty() || target.fileName() == QLatin1String("..")) {

@@ -1,4 +1,4 @@
-// The chooser of a folder, or of a file to write in a folder: Qt's standard file dialog (the
+// The chooser of a folder, of a file to write in a folder or of an existing file to read: Qt's standard file dialog (the
 // desktop's own where the platform offers one). What Tolvaren adds to it, in Qt's own dialog:
 // the typed or suggested name is taken literally (never trimmed, never expanded as "~user" or
 // "$VAR", never read as a path unless it holds a "/"), an existing file is replaced only after
@@ -17,7 +17,7 @@ namespace tolvaren {
 // QFileDialog's; tests find a chooser as a QFileDialog.
 class PathChooser : public QFileDialog {
  public:
-  enum class Mode { folder, save_file };
+  enum class Mode { folder, save_file, open_file };
 
   // Starts in `folder` (the home folder when it does not exist) with `file_name` in the name
   // field (save_file only).

@@ -126,23 +126,26 @@ void QtMainView::show_message(const Text& text) {
 
 void QtMainView::start_download(const Text& address) {
   run_on_gui_thread(&window_, [&] {
-    std::optional<std::string> title;
-    if (resolved_ && resolved_->text == to_qstring(address)) title = resolved_->title;
-    open_download_dialog(address, &window_, title);
+    std::optional<DownloadOrigin> origin;
+    if (resolved_ && resolved_->text == to_qstring(address)) {
+      origin = DownloadOrigin{resolved_->title, resolved_->link};
+    }
+    open_download_dialog(address, &window_, origin);
   });
 }
 
 void QtMainView::remember_resolving_row() {
   const ResultList* list = window_.result_list();
   const int row = list->selected_row();
-  resolving_ = TitledText{list->cell_text(row, 1), list->cell_text(row, 0).toStdString()};
+  const QString link = list->cell_text(row, 1);
+  resolving_ = TitledText{link, list->cell_text(row, 0).toStdString(), link.toStdString()};
 }
 
 void QtMainView::address_resolved(const Text& link, const Text& address) {
   if (current_worker_stopped()) return;
   run_on_gui_thread(&window_, [&] {
     if (resolving_ && resolving_->text == to_qstring(link)) {
-      resolved_ = TitledText{to_qstring(address), resolving_->title};
+      resolved_ = TitledText{to_qstring(address), resolving_->title, resolving_->link};
     }
   });
 }

@@ -48,6 +48,7 @@ class QtMainView : public MainView {
   struct TitledText {
     QString text;
     std::string title;
+    std::string link;  // UTF-8: the row's column-1 text
   };
 
   MainWindow& window_;

@@ -204,6 +204,8 @@ void ResultList::contextMenuEvent(QContextMenuEvent* event) {
   menu->addAction(QString::fromUtf8(kDownloadSelectedText), this,
                   [this] { emit download_selected_requested(); })
       ->setEnabled(any);
+  menu->addAction(QString::fromUtf8(kDownloadNumbersText), this,
+                  [this] { emit download_numbers_requested(); });
   menu->addSeparator();
   menu->addAction(QString::fromUtf8(kCopyTitlesText), this,
                   [this] { QGuiApplication::clipboard()->setText(selected_text(0)); })

@@ -11,6 +11,7 @@
 #include "download/folder_index.h"
 #include "cli/site_link.h"
 #include "cli/tests/cli_fixture.h"
+#include "site/standard_number.h"
 #include "tools/demo_site/catalogue.h"
 #include "tools/demo_site/pages.h"
 
@@ -140,6 +141,14 @@ TEST_F(CliTest, ResolveJsonNamesEachFailureWithTheWindowsTexts) {
   EXPECT_EQ(list[0]["link"], good);
   EXPECT_TRUE(list[0]["address"].is_string());
   EXPECT_FALSE(list[0].contains("error"));
+  // The detail page's title names the hit: its standard number and year.
+  const demo::Standard& first = demo::catalogue()[0];
+  EXPECT_EQ(list[0]["title"], first.title());
+  const std::optional<StandardNumber> number = parse_standard_number(first.number);
+  ASSERT_TRUE(number);
+  EXPECT_EQ(list[0]["number"], number->normalised());
+  EXPECT_EQ(list[0]["year"], *number->year);
+  EXPECT_FALSE(list[1].contains("number"));
   EXPECT_EQ(list[1]["error"], utf8(texts::kResolveFailed));
   EXPECT_EQ(list[1]["reason"], utf8(texts::kDetailPageFailed));
   EXPECT_FALSE(list[1].contains("address"));

@@ -7,6 +7,9 @@ the address box (read back with xclip), download it through the program's own do
 and compare the saved file with the served one byte for byte; then search for a keyword without
 hits and, while its worker waits on its message box, search again (the rows must come) and
 press Esc: the program must end.
+Then the number box, from the list's context menu: type a number the site has and one it has
+not, press Ctrl+Enter and accept the folder; the found edition must be saved under its title,
+byte for byte, and recorded in the folder's index with its number.
 Then a batch, through a front site that passes every request on to the demo site: select three
 rows (click, Shift+click), choose "download the selected hits" in the list's context menu,
 accept the folder, and let the download list work while the front site cuts one file short and
@@ -600,6 +603,53 @@ def search_resolve_download(args, procs, display, site, work):
     log(f"Esc with a worker's message box open ended the program in {took:.2f} s with code 0")
 
 
+def download_by_numbers(args, procs, display, site, work):
+    """The number box from the list's context menu: two numbers typed in, the found one saved
+    under its title and recorded in the folder's index with its number, the missing one a
+    failed row. Leaves number-box.png (the box as filled in) in the output folder."""
+    found, missing = "GB/T 90001", "GB 99999-2001"
+    titles = hit_titles(site, found)
+    if len(titles) != 1:
+        raise Failure(f"{found} gives {len(titles)} hits on the demo site; the step needs one")
+    address = hit_addresses(site, found, 1)[0]
+    served, headers = fetch(address)
+    home = os.path.join(work, "home-numbers")
+    saved_path = os.path.join(home, "Downloads", saved_name(titles[0], headers))
+    program = Program(procs, display, args.program, home, os.path.join(args.out, "tolvaren-numbers.log"))
+    t0 = time.monotonic()
+    program.search(args.keyword)
+    bands = program.wait_for_rows(expected_hits(site, args.keyword))
+    before = program.visible_windows()
+    display.click(program.window, (150, (bands[0][0] + bands[0][1]) // 2), button=3)
+    wait_for("the list's context menu", lambda: program.visible_windows() - before, 10, 0.1)
+    display.key("Down", "Down", "Down", "Return")  # its third entry: download by numbers
+    box = wait_for("the number box", lambda: display.find_window("按编号下载", program.proc.pid), 20, 0.2)
+    display.focus(box)
+    display.type(found)
+    display.key("Return")
+    display.type(missing)
+    time.sleep(0.3)  # the last characters painted
+    display.screenshot(box, os.path.join(args.out, "number-box.png"))
+    display.key("ctrl+Return")
+    chooser = wait_for("the folder chooser", lambda: display.find_window("选择保存文件夹", program.proc.pid), 20, 0.2)
+    display.focus(chooser)
+    display.key("Return")
+
+    def saved():
+        return os.path.exists(saved_path) and not os.path.exists(saved_path + ".part")
+    wait_for(f"{saved_path} to be saved", saved, 30, 0.2)
+    with open(saved_path, "rb") as f:
+        if f.read() != served:
+            raise Failure(f"{saved_path} differs from the served file")
+    with open(os.path.join(home, "Downloads", "tolvaren-index.csv"), encoding="utf-8-sig") as f:
+        index = f.read()
+    if f"{found}-" not in index or os.path.basename(saved_path) not in index:
+        raise Failure(f"the folder's index does not record {found}'s file with its number:\n{index}")
+    log(f"number box: {found} saved as {os.path.basename(saved_path)} and recorded in the index "
+        f"{time.monotonic() - t0:.1f} s after the search; {missing} is not on the site")
+    program.close("Esc", 5)
+
+
 def start_demo_site(procs, args, host, port, log_name):
     """The demo site on host:port, once it accepts connections."""
     site = procs.start("demo site", [args.demo_site, "--port", str(port)],
@@ -768,6 +818,7 @@ def main():
         display = Display(procs, args.out)
         site = start_demo_site(procs, args, host, port, "demo-site.log")
         search_resolve_download(args, procs, display, f"{host}:{port}", work)
+        download_by_numbers(args, procs, display, f"{host}:{port}", work)
         procs.stop(site)
         batch_download_and_resume(args, procs, display, host, port, work)
         close_while_request_hangs(args, procs, display, host, port, work)

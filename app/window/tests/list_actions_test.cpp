@@ -1,8 +1,10 @@
 // The result list's selection, keys and context menu, the CSV export, and a batch of selected
 // hits downloaded through the context menu and the download list against the demo site.
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QProgressBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include "app/window/file_choosers.h"
 #include "app/window/list_actions.h"
 #include "app/window/list_csv.h"
+#include "app/window/number_box.h"
 #include "app/window/path_chooser.h"
 #include "app/window/tests/window_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -205,6 +209,7 @@ TEST_F(ListActionsTest, TheMenuKeyOpensTheMenuOfTheCurrentRow) {
     }
   }
   EXPECT_EQ(texts, (QStringList{QStringLiteral("解析下载地址"), QStringLiteral("下载选中的项目"),
+                                QStringLiteral("按编号下载…"),
                                 QStringLiteral("复制标题"), QStringLiteral("复制链接"),
                                 QStringLiteral("在浏览器中打开详情页"), QStringLiteral("导出列表…"),
                                 QStringLiteral("检查网站")}));
@@ -275,6 +280,81 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
     return second != nullptr;
   }, 5000));
   EXPECT_EQ(second->table()->columnWidth(DownloadListWindow::kStateColumn), 333);
+}
+
+// The number box, from the context menu of an empty list: a line that is no number keeps it open
+// and names the line; then each number gets a row, the found edition is saved under its title
+// and a number the site does not have is a failed row that says so.
+TEST_F(ListActionsTest, NumbersFromTheNumberBoxGetARowEachAndAMissingOneFails) {
+  const demo::Standard& wanted = demo::catalogue()[0];  // "GB/T 90001-2020 ..."
+  QString first_problem;
+  bool box_seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<NumberBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    box_seen = true;
+    box->editor()->setPlainText(QStringLiteral("# 清单\nGB/T 90001\n<b>防火规范</b>\n"));
+    box->download_button()->click();
+    first_problem = box->problem()->isVisible() ? box->problem()->text() : QString();
+    box->editor()->setPlainText(QStringLiteral("ＧＢ／Ｔ　９０００１\n\nGB 99999-2001\ngb/t90001\n"));
+    box->download_button()->click();
+  });
+  trigger(context_menu(0), ResultList::kDownloadNumbersText);
+  ASSERT_TRUE(box_seen);
+  EXPECT_EQ(first_problem, QStringLiteral("第 3 行不是标准编号：<b>防火规范</b>"));
+
+  DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
+  ASSERT_NE(batch, nullptr);
+  ASSERT_EQ(batch->model()->rowCount(), 2);  // "gb/t90001" is GB/T 90001 again
+  const auto title = [&](int row) {
+    return batch->model()->data(batch->model()->index(row, DownloadListWindow::kTitleColumn));
+  };
+  EXPECT_EQ(title(1).toString(), QStringLiteral("GB 99999-2001"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return batch->row_state_text(0) == QStringLiteral("已保存") &&
+               batch->row_state_text(1).startsWith(QStringLiteral("失败"));
+      },
+      20000))
+      << batch->row_state_text(0).toStdString() << " / " << batch->row_state_text(1).toStdString();
+  EXPECT_EQ(batch->row_state_text(1), QStringLiteral("失败：未找到：GB 99999-2001（搜索到 0 条结果）"));
+  EXPECT_EQ(title(0).toString(), QString::fromStdString(wanted.title()));
+  std::string name = wanted.title() + ".pdf";
+  std::replace(name.begin(), name.end(), '/', '_');
+  EXPECT_EQ(read_file(downloads_.path() / name), demo::standard_file(wanted));
+}
+
+// A loaded file adds its lines; a file that is no UTF-8 text, too big or no plain file is
+// refused with its reason, and the box keeps what it held.
+TEST_F(ListActionsTest, TheNumberBoxLoadsAUtf8FileOfNumbers) {
+  NumberBox box(&window());
+  box.editor()->setPlainText(QStringLiteral("JGJ 3"));
+  const std::filesystem::path good = downloads_.path() / "numbers.txt";
+  std::ofstream(good) << "\xEF\xBB\xBFGB 50016-2014\r\n# x\r\n";
+  const std::filesystem::path latin = downloads_.path() / "latin1.txt";
+  std::ofstream(latin) << "GB 50016\n\xE9\n";
+  const std::filesystem::path big = downloads_.path() / "big.txt";
+  std::ofstream(big) << std::string(NumberBox::kMaxFileBytes + 1, '\n');
+  struct Case {
+    std::filesystem::path path;
+    bool loads;
+    QString problem;
+  };
+  const Case cases[] = {
+      {latin, false, QStringLiteral("文件不是 UTF-8 文本：")},
+      {big, false, QStringLiteral("文件太大，不是编号列表：")},
+      {downloads_.path(), false, QStringLiteral("无法读取文件：")},
+      {good, true, QString()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(box.load_file(QString::fromStdString(c.path.string())), c.loads) << c.path;
+    if (!c.loads) EXPECT_TRUE(box.problem()->text().startsWith(c.problem)) << c.path;
+  }
+  EXPECT_EQ(box.editor()->toPlainText(), QStringLiteral("JGJ 3\nGB 50016-2014\n# x\n"));
+  QTest::keyClick(box.editor(), Qt::Key_Return, Qt::ControlModifier);  // Ctrl+Enter downloads
+  ASSERT_EQ(box.result(), QDialog::Accepted);
+  ASSERT_EQ(box.numbers().size(), 2u);
+  EXPECT_EQ(box.numbers()[1].normalised(), "GB 50016-2014");
 }
 
 // Closing the download list while a worker holds g_lock (as behind an open message box) returns

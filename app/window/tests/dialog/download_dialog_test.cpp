@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "app/window/download_dialog.h"
+#include "download/folder_index.h"
+#include "download/sha256.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -73,6 +75,36 @@ class DownloadDialogTest : public ::testing::Test {
   }
   std::filesystem::path downloads() const { return home_.path() / "Downloads"; }
 
+  // The only open dialog, once its save chooser has suggested `name` and Enter has accepted it
+  // and the file is saved; nullptr, with the failure reported, when any of that did not happen.
+  DownloadDialog* save_under_suggested_name(const QString& name) {
+    if (open_dialogs().size() != 1) {
+      ADD_FAILURE() << open_dialogs().size() << " dialogs open";
+      return nullptr;
+    }
+    QPointer<DownloadDialog> dialog = open_dialogs().front();
+    QFileDialog* chooser = nullptr;
+    QLineEdit* name_field = nullptr;
+    const bool asked = QTest::qWaitFor(
+        [&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000);
+    if (asked) name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
+    if (name_field == nullptr) {
+      ADD_FAILURE() << "no save chooser with a name field";
+      return nullptr;
+    }
+    EXPECT_EQ(name_field->text(), name);
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == name_field; }, 5000)) {
+      ADD_FAILURE() << "the name field never had the focus";
+      return nullptr;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return !dialog.isNull() && dialog->saved_path().size() > 0; }, 10000)) {
+      ADD_FAILURE() << "the file was not saved";
+      return nullptr;
+    }
+    return dialog.data();
+  }
+
   TempFolder home_;
 };
 
@@ -82,23 +114,38 @@ TEST_F(DownloadDialogTest, EnterAcceptsTheSuggestedFreeNameAndTheFileArrives) {
   write_file(downloads() / "report.pdf", "an older report");
 
   open_download_dialog(Text(server.url("/get?id=1")));
-  ASSERT_EQ(open_dialogs().size(), 1);
-  QPointer<DownloadDialog> dialog = open_dialogs().front();
-  QFileDialog* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(); }, 10000));
-  auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
-  ASSERT_NE(name_field, nullptr);
-  EXPECT_EQ(name_field->text(), QStringLiteral("report (1).pdf"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == name_field; }, 5000));
-
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->saved_path().size() > 0; }, 10000));
+  DownloadDialog* dialog = save_under_suggested_name(QStringLiteral("report (1).pdf"));
+  ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(read_file(downloads() / "report (1).pdf"), kContent);
   EXPECT_EQ(read_file(downloads() / "report.pdf"), "an older report");
   EXPECT_TRUE(dialog->status_label()->text().contains(QStringLiteral("report (1).pdf")));
   // Qt keeps the save dialog's state in Tolvaren's settings folder, not beside it.
   EXPECT_FALSE(std::filesystem::exists(home_.path() / ".config" / "QtProject.conf"));
   EXPECT_TRUE(std::filesystem::exists(home_.path() / ".config" / "tolvaren" / "QtProject.conf"));
+}
+
+// The saved file joins its folder's index with the hit it came from, its number read from the
+// title, its size and digest.
+TEST_F(DownloadDialogTest, TheSavedFileIsRecordedInItsFoldersIndex) {
+  RawHttpServer server([](const RawRequest&, int fd) { send_whole(fd); });
+  const std::string address = server.url("/get?id=3");
+  open_download_dialog(Text(address), nullptr,
+                       DownloadOrigin{"GB 50016-2014 建筑设计防火规范", "site.example/std/3.html"});
+  DownloadDialog* dialog = save_under_suggested_name(QStringLiteral("GB 50016-2014 建筑设计防火规范.pdf"));
+  ASSERT_NE(dialog, nullptr);
+
+  const FolderIndex index = read_folder_index(downloads());
+  EXPECT_TRUE(index.problems.empty());
+  ASSERT_EQ(index.files.size(), 1u);
+  const SavedFile& row = index.files[0];
+  EXPECT_EQ(row.standard_number, "GB 50016-2014");
+  EXPECT_EQ(row.title, "GB 50016-2014 建筑设计防火规范");
+  EXPECT_EQ(row.link, "site.example/std/3.html");
+  EXPECT_EQ(row.address, address);
+  EXPECT_EQ(row.file_name, "GB 50016-2014 建筑设计防火规范.pdf");
+  EXPECT_EQ(row.bytes, kContent.size());
+  EXPECT_EQ(row.sha256, sha256_of(kContent));
+  EXPECT_FALSE(dialog->amount_label()->text().contains(QStringLiteral("未能记入")));
 }
 
 TEST_F(DownloadDialogTest, CreatesTheDownloadsFolderAndClosesWhenTheSaveDialogIsCancelled) {

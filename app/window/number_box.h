@@ -1,0 +1,65 @@
+// The number box: where the user pastes, types or loads a list of standard numbers to download,
+// one a line. It reads the list when the user asks to download and stays open, saying which line
+// is no number, until the list is good.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <vector>
+
+#include "site/standard_number.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tolvaren {
+
+class NumberBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit NumberBox(QWidget* parent = nullptr);
+
+  static constexpr const char* kTitle = "按编号下载";
+  static constexpr const char* kHelpText =
+      "每行一个标准编号，例如 GB 50016-2014 或 JGJ 3；不写年份时下载最新的版本。"
+      "空行和以 # 开头的行不读。按 Ctrl+Enter 下载。";
+  static constexpr const char* kLoadText = "从文件载入…";
+  static constexpr const char* kDownloadText = "下载…";
+  static constexpr const char* kCancelText = "取消";
+  // A loaded file is read up to this size: a list of numbers is a few KiB.
+  static constexpr qint64 kMaxFileBytes = 1 << 20;
+  // A line that is no number is shown up to this many characters.
+  static constexpr int kShownLineChars = 60;
+
+  QPlainTextEdit* editor() const { return editor_; }
+  QLabel* problem() const { return problem_; }
+  QPushButton* load_button() const { return load_; }
+  QPushButton* download_button() const { return download_; }
+
+  // The numbers to download, in order and each once; valid once accepted.
+  const std::vector<StandardNumber>& numbers() const { return numbers_; }
+
+  // Appends the lines of the file at `path` (UTF-8) to the list; false, with the reason shown,
+  // when it cannot be read.
+  bool load_file(const QString& path);
+
+  // Reads the list: accepts the box when it holds numbers only, else says why and stays open.
+  void accept() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void say(const QString& problem);
+
+  QPlainTextEdit* editor_;
+  QLabel* problem_;
+  QPushButton* load_;
+  QPushButton* download_;
+  std::vector<StandardNumber> numbers_;
+};
+
+}  // namespace tolvaren
