@@ -161,6 +161,7 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
     fail(index, resolution.reason, false);
   } else {
     slot.link = slot.item.link.empty() ? resolution.link : slot.item.link;
+    if (slot.item.title.empty()) slot.state.title = resolution.title;
     // An item found by its number learns its link only now: it too is skipped when saved.
     const std::optional<SavedFile> chosen_saved =
         settings_.skip_saved && slot.item.link.empty() && !slot.link.empty()
@@ -172,7 +173,6 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
       return;
     }
     slot.address = resolution.address;
-    if (slot.item.title.empty()) slot.state.title = resolution.title;
     enter(index, Step::to_download);
     work_.notify_all();
   }
