@@ -223,7 +223,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
 
   IndexWriteResult recorded;
   if (result.error.ok()) {
-    record(slot, address, slot.item.title.empty() ? resolved_title : slot.item.title, result.saved_as, recorded);
+    record(slot, address, slot.item.title.empty() ? resolved_title : slot.item.title, result, recorded);
   }
 
   lock.lock();
@@ -242,13 +242,13 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
 }
 
 void BatchDownload::record(const Slot& slot, const std::string& address, const std::string& title,
-                           const std::filesystem::path& saved_as, IndexWriteResult& result) const {
+                           const DownloadResult& saved, IndexWriteResult& result) const {
   SavedFile origin;
   origin.standard_number = slot.item.number;
   origin.title = title;
   origin.link = slot.link;
   origin.address = address;
-  result = record_download(settings_.folder, saved_as, std::move(origin));
+  result = record_download(settings_.folder, saved.saved_as, std::move(origin), saved.sha256, saved.bytes);
 }
 
 }  // namespace tolvaren

@@ -128,7 +128,7 @@ class BatchDownload {
   // Records a saved file in the folder's index; runs without the lock (the item's fields do not
   // change while it downloads).
   void record(const Slot& slot, const std::string& address, const std::string& title,
-              const std::filesystem::path& saved_as, IndexWriteResult& result) const;
+              const DownloadResult& saved, IndexWriteResult& result) const;
   // The next item of `queue` still in `step`, taken out of the queue; nullopt when none is.
   // Entries of items that moved on meanwhile (cancelled) are dropped. Requires mutex_.
   std::optional<size_t> take(std::deque<size_t>& queue, Step step);

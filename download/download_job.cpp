@@ -591,7 +591,9 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
     }
   }
   if (error.ok()) {
+    result.sha256 = file.digest();
     error = file.finish(final_target, replace, result.saved_as);
+    if (!error.ok()) result.sha256.clear();
   } else if (result.bytes == 0) {
     // Nothing to resume: leave no empty .part behind.
     file.discard();

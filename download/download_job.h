@@ -54,6 +54,9 @@ struct DownloadResult {
   DownloadError error;
   std::filesystem::path saved_as;  // on success: the final file
   int64_t bytes = 0;               // bytes in the file (or in the .part on failure)
+  // On success: the SHA-256 of the saved bytes, digested while they arrived; empty when they
+  // could not be read back.
+  std::string sha256;
   // On failure: a .part with `bytes` (> 0) is still in its place.
   bool part_kept = false;
   // On failure: the kept .part has a validator too, so that a later download of the same

@@ -130,10 +130,13 @@ struct IndexWriteResult {
 IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file);
 
 // Records the file just saved at `saved_as` in the index of `folder` (where it lies): `origin`'s
-// number, title, link and address, with the file's name, size and SHA-256 as it is now and the
-// time now. Every program that saves a download records it through this.
+// number, title, link and address, with the file's name, size and SHA-256 and the time now. The
+// digest is `known_sha256` (the engine's, taken as the bytes arrived) while the file, opened as
+// open_plain_file opens it, still has `known_bytes`; else the file is read again. Every program
+// that saves a download records it through this.
 IndexWriteResult record_download(const std::filesystem::path& folder,
-                                 const std::filesystem::path& saved_as, SavedFile origin);
+                                 const std::filesystem::path& saved_as, SavedFile origin,
+                                 const std::string& known_sha256 = {}, int64_t known_bytes = -1);
 
 // The latest good row for `link` whose file is still in `folder` as a regular file (not a link)
 // of the recorded size, among rows that no later row has taken the file name from; nullopt when

@@ -236,8 +236,18 @@ std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder)
 }
 
 IndexWriteResult record_download(const std::filesystem::path& folder,
-                                 const std::filesystem::path& saved_as, SavedFile origin) {
-  const FileDigest digest = sha256_of_file(saved_as);
+                                 const std::filesystem::path& saved_as, SavedFile origin,
+                                 const std::string& known_sha256, int64_t known_bytes) {
+  FileDigest digest;
+  if (!known_sha256.empty() && known_bytes >= 0) {
+    const PlainFile saved = open_plain_file(saved_as, O_RDONLY, 0);
+    struct stat status {};
+    if (saved.fd && ::fstat(saved.fd.get(), &status) == 0 && status.st_size == known_bytes) {
+      digest.hex = known_sha256;
+      digest.bytes = static_cast<uint64_t>(known_bytes);
+    }
+  }
+  if (!digest.ok()) digest = sha256_of_file(saved_as);
   if (!digest.ok()) {
     return {digest.not_plain ? IndexWriteFailure::not_plain_file : IndexWriteFailure::system,
             digest.error, 0};

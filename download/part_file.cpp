@@ -58,22 +58,21 @@ PartFileOpening PartFile::open(const std::filesystem::path& path) {
     opening.error = write_failure(errno);
     return opening;
   }
-  opening.file.emplace(PartFile(path, plain.fd.release(), end));
+  opening.file.emplace(PartFile(path, std::move(plain.fd), end));
   return opening;
 }
 
 PartFile::PartFile(PartFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_) {
-  other.fd_ = -1;
-}
+    : path_(std::move(other.path_)),
+      fd_(std::move(other.fd_)),
+      size_(other.size_),
+      follower_(std::move(other.follower_)) {}
 
-PartFile::~PartFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+PartFile::~PartFile() = default;
 
 DownloadError PartFile::append(const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
+    const ssize_t written = ::write(fd_.get(), data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       return write_failure(errno);
@@ -82,14 +81,23 @@ DownloadError PartFile::append(const char* data, size_t size) {
     size -= static_cast<size_t>(written);
     size_ += written;
   }
+  if (!follower_ && size_ >= kFollowFromBytes) follower_ = std::make_unique<DigestFollower>(fd_.get());
+  if (follower_) follower_->grown(size_);
   return {};
+}
+
+std::string PartFile::digest() {
+  if (!follower_) return sha256_of_first_bytes(fd_.get(), size_);
+  std::string hex = follower_->finish(size_);
+  follower_.reset();
+  return hex;
 }
 
 std::string PartFile::head(size_t limit) const {
   std::string bytes(limit, '\0');
   size_t got = 0;
   while (got < limit) {
-    const ssize_t read = ::pread(fd_, bytes.data() + got, limit - got, static_cast<off_t>(got));
+    const ssize_t read = ::pread(fd_.get(), bytes.data() + got, limit - got, static_cast<off_t>(got));
     if (read < 0 && errno == EINTR) continue;
     if (read <= 0) break;
     got += static_cast<size_t>(read);
@@ -99,7 +107,8 @@ std::string PartFile::head(size_t limit) const {
 }
 
 DownloadError PartFile::truncate() {
-  if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) return write_failure(errno);
+  follower_.reset();  // its bytes are gone; the next append starts a new digest
+  if (ftruncate(fd_.get(), 0) != 0 || lseek(fd_.get(), 0, SEEK_SET) != 0) return write_failure(errno);
   size_ = 0;
   return {};
 }
@@ -107,7 +116,7 @@ DownloadError PartFile::truncate() {
 bool PartFile::still_in_place() const {
   struct stat open_file {};
   struct stat named {};
-  return ::fstat(fd_, &open_file) == 0 && ::lstat(path_.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+  return ::fstat(fd_.get(), &open_file) == 0 && ::lstat(path_.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
          open_file.st_ino == named.st_ino;
 }
 

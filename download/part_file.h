@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "download/digest_follower.h"
 #include "download/download_error.h"
+#include "files/plain_file.h"
 
 namespace tolvaren {
 
@@ -31,6 +34,10 @@ class PartFile {
   DownloadError append(const char* data, size_t size);
   // Up to `limit` bytes from the file's start (fewer when it is shorter or cannot be read).
   std::string head(size_t limit) const;
+  // The SHA-256 of the file's bytes (64 lowercase hex digits); empty when the file could not be
+  // read back. A file past kFollowFromBytes is digested on a thread of its own as its bytes are
+  // appended, a smaller one read here. Call it once, after the last append.
+  std::string digest();
   // Empties the file, for a download that starts again.
   DownloadError truncate();
   // True while the open file still has its name (its folder was not removed, nothing replaced it).
@@ -44,11 +51,17 @@ class PartFile {
   void discard();
 
  private:
-  PartFile(std::filesystem::path path, int fd, int64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+  // Smaller files are digested at the end: they cost less to read than a thread costs to start.
+  static constexpr int64_t kFollowFromBytes = int64_t{4} << 20;
+
+  PartFile(std::filesystem::path path, UniqueFd fd, int64_t size)
+      : path_(std::move(path)), fd_(std::move(fd)), size_(size) {}
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   int64_t size_ = 0;
+  // Follows the appends once the file passes kFollowFromBytes; destroyed before fd_ closes.
+  std::unique_ptr<DigestFollower> follower_;
 };
 
 // rename(2) that fails with EEXIST (-1, errno set) instead of replacing `to`; 0 when done.

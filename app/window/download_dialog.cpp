@@ -179,9 +179,12 @@ void DownloadDialog::start_download_to(const QString& path, bool replace_existin
       queue_on_gui_thread(this, [this, progress] { show_progress(progress); }, Qt::QueuedConnection);
     };
     DownloadResult result = job->download(target, replace_existing, expected_size, on_progress);
-    // The file's digest is read here, off the GUI thread: a big file takes a while.
+    // Recorded here, off the GUI thread: the index is locked and synced to disk.
     IndexWriteResult recorded;
-    if (result.error.ok()) recorded = record_download(result.saved_as.parent_path(), result.saved_as, origin);
+    if (result.error.ok()) {
+      recorded = record_download(result.saved_as.parent_path(), result.saved_as, origin,
+                                 result.sha256, result.bytes);
+    }
     queue_on_gui_thread(this, [this, result, recorded] { show_download_result(result, recorded); },
                         Qt::QueuedConnection);
   });

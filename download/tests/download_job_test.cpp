@@ -1,4 +1,5 @@
 #include "download/download_job.h"
+#include "download/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,7 @@ TEST(Download, FetchesIntoPartAndRenamesWithProgress) {
   ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
   EXPECT_EQ(result.saved_as, folder / "a.bin");
   EXPECT_EQ(read_file(folder / "a.bin"), kContent);
+  EXPECT_EQ(result.sha256, sha256_of(kContent));
   EXPECT_FALSE(std::filesystem::exists(folder / "a.bin.part"));
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().bytes_done, static_cast<int64_t>(kContent.size()));
@@ -233,6 +235,8 @@ TEST(Download, ResumesOrStartsAgainAsTheReplyToTheRangeRequestSays) {
     const DownloadResult result = job.download(folder / "f.bin", false, size, nullptr);
     ASSERT_TRUE(result.error.ok()) << c.name << ": " << describe_download_error(result.error);
     EXPECT_TRUE(read_file(folder / "f.bin") == kContent) << c.name;
+    // The digest covers the kept bytes, a restart's new ones alone, and a .part already whole.
+    EXPECT_EQ(result.sha256, sha256_of(kContent)) << c.name;
     EXPECT_EQ(server.request_count(), c.expected_requests) << c.name;
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.front(), static_cast<int64_t>(c.part.size())) << c.name;
@@ -258,6 +262,7 @@ TEST(Download, ResumesAConnectionDroppedMidBodyToAnIdenticalFile) {
   const DownloadResult result = job.download(folder / "f.bin", false, -1, nullptr);
   ASSERT_TRUE(result.error.ok()) << describe_download_error(result.error);
   EXPECT_TRUE(read_file(folder / "f.bin") == kContent);
+  EXPECT_EQ(result.sha256, sha256_of(kContent));
   EXPECT_EQ(starts, (std::vector<int64_t>{-1, static_cast<int64_t>(half)}));
 }
 

@@ -141,6 +141,38 @@ TEST(FolderIndex, TextsFromTheSiteComeBackCleanedAndNeverAsAFormula) {
   EXPECT_NE(raw.find(",2026-12-13T10:00:00Z\r\n"), std::string::npos);
 }
 
+// A download's row takes the engine's digest while the file still has the size it was taken
+// at; a file that changed size meanwhile, or a digest not given, is read again.
+TEST(FolderIndex, ADownloadIsRecordedWithTheDigestTakenAsItArrived) {
+  const std::string content = "the saved bytes";
+  const std::string engines(64, 'a');  // stands out from the file's real digest
+  struct Case {
+    const char* what;
+    std::string known;
+    int64_t known_bytes;
+    std::string recorded;
+  };
+  const Case cases[] = {
+      {"the engine's digest", engines, static_cast<int64_t>(content.size()), engines},
+      {"the file changed size", engines, 3, sha256_of(content)},
+      {"no digest given", "", -1, sha256_of(content)},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    write_file(folder / "f.pdf", content);
+    SavedFile origin;
+    origin.title = "标题";
+    origin.link = "http://site/detail/1";
+    origin.address = "http://site/f.pdf";
+    ASSERT_TRUE(record_download(folder.path(), folder / "f.pdf", origin, c.known, c.known_bytes).ok()) << c.what;
+    const FolderIndex index = read_folder_index(folder.path());
+    ASSERT_EQ(index.files.size(), 1u) << c.what;
+    EXPECT_EQ(index.files[0].sha256, c.recorded) << c.what;
+    EXPECT_EQ(index.files[0].bytes, content.size()) << c.what;
+    EXPECT_EQ(index.files[0].file_name, "f.pdf") << c.what;
+  }
+}
+
 TEST(FolderIndex, RefusesARowItCouldNotReadBack) {
   struct Case {
     const char* what;

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 
+#include "download/digest_follower.h"
 #include "download/part_file.h"
 #include "download/part_record.h"
+#include "download/sha256.h"
 #include "files/plain_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -115,6 +117,51 @@ TEST(PartFile, KnowsWhenItsNameIsGone) {
   EXPECT_FALSE(opening.file->still_in_place());
   opening.file->discard();  // not ours any more: left alone
   EXPECT_EQ(read_file(folder / "x.part"), "somebody else's");
+}
+
+// The digest of a .part is its bytes', whether they came in small or past the size from which a
+// thread follows them, after a restart, and whatever the .part held before.
+TEST(PartFile, DigestsItsBytesSmallOrFollowedAndAfterARestart) {
+  std::string big(9 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) >> 7);
+  struct Case {
+    const char* what;
+    std::string before;    // what the .part holds when opened
+    bool restart;          // emptied before the appends
+    std::string appended;  // in 256 KiB pieces
+  };
+  const Case cases[] = {
+      {"small", "", false, "a few bytes"},
+      {"followed", "", false, big},
+      {"resumed and followed", big.substr(0, 5 << 20), false, big.substr(5 << 20)},
+      {"restarted", "old bytes", true, big},
+      {"nothing appended", "all of it", false, ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    write_file(folder / "f.part", c.before);
+    PartFileOpening opening = PartFile::open(folder / "f.part");
+    ASSERT_TRUE(opening.file) << c.what;
+    PartFile& file = *opening.file;
+    if (c.restart) ASSERT_TRUE(file.truncate().ok()) << c.what;
+    for (size_t at = 0; at < c.appended.size(); at += 256 << 10) {
+      const std::string piece = c.appended.substr(at, 256 << 10);
+      ASSERT_TRUE(file.append(piece.data(), piece.size()).ok()) << c.what;
+    }
+    const std::string whole = (c.restart ? std::string() : c.before) + c.appended;
+    EXPECT_EQ(file.digest(), sha256_of(whole)) << c.what;
+  }
+}
+
+TEST(DigestFollower, GivesNoDigestForBytesTheFileDoesNotHold) {
+  TempFolder folder;
+  write_file(folder / "f", "short");
+  const PlainFile file = open_plain_file(folder / "f", O_RDONLY);
+  ASSERT_TRUE(file.fd);
+  DigestFollower follower(file.fd.get());
+  EXPECT_EQ(follower.finish(6), "");
+  EXPECT_EQ(sha256_of_first_bytes(file.fd.get(), 6), "");
+  EXPECT_EQ(sha256_of_first_bytes(file.fd.get(), 5), sha256_of("short"));
 }
 
 }  // namespace
