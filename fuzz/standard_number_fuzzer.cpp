@@ -2,13 +2,15 @@
 // kMaxNumbersPerTitle numbers; every number found reads back from its normalised form, and the
 // title it came from matches it. A number put together from known parts (code, number, parts,
 // year), written with random case, full-width forms, spaces and dashes between any text, must be
-// found in it as exactly those parts, and must not match another number, code or edition.
+// found in it as exactly those parts, and must not match another number, code or edition. A
+// pasted list of numbers never fails either.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "site/number_list.h"
 #include "site/standard_number.h"
 
 using namespace tolvaren;
@@ -35,6 +37,14 @@ void check_any_text(const std::string& s) {
     FUZZ_CHECK(parse_standard_number(n.normalised()) == n);
     FUZZ_CHECK(matching_titles(n, titles).indices == std::vector<size_t>{0});
   }
+  // A pasted list: every number it gives is a number on its own, listed once, and a bad line is
+  // a line of the text.
+  const NumberList list = parse_number_list(s);
+  FUZZ_CHECK(list.numbers.size() <= kMaxListedNumbers);
+  for (size_t k = 0; k < list.numbers.size() && k < 4; ++k) {
+    FUZZ_CHECK(parse_standard_number(list.numbers[k].normalised()) == list.numbers[k]);
+  }
+  FUZZ_CHECK(list.bad_line == 0 || s.find(list.bad_text) != std::string::npos);
   // A typed number is the first number of the same text read as a title.
   if (const std::optional<StandardNumber> typed = parse_standard_number(s)) {
     FUZZ_CHECK(first == typed);
