@@ -134,8 +134,9 @@ void DownloadDialog::ask_where_to_save(const ProbeResult& probe) {
   // Offer a free name, so that accepting the suggestion never overwrites anything. The server's
   // name never starts with "~" (the dialog would read "~news" as a user's home folder), and it
   // is given as a path in the folder, so that nothing of it is read as another place.
-  const std::string name = free_file_name_in(to_path(folder), download_file_name(origin_ ? std::optional<std::string>(origin_->title) : std::nullopt,
-                                         probe.suggested_name));
+  const std::optional<std::string> title =
+      origin_ ? std::optional<std::string>(origin_->title) : std::nullopt;
+  const std::string name = free_file_name_in(to_path(folder), download_file_name(title, probe.suggested_name));
   status_->setText(QStringLiteral("请选择保存位置..."));
   auto* chooser = new PathChooser(PathChooser::Mode::save_file, QStringLiteral("保存文件"), folder,
                                   from_utf8(name), this);
