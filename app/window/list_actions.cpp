@@ -72,7 +72,6 @@ ResolveFunction window_resolver(MainView& view) {
       if (!wanted) return ItemResolution{"", "not a standard number: " + item.number};
       const NumberLookup lookup =
           look_up_number(*wanted, view.site_host(), view.page_fetch_limits(), &cancel);
-      if (cancel.load()) return ItemResolution{"", gbk_to_utf8(texts::kCancelled)};
       if (lookup.matches.empty()) {
         return ItemResolution{"", texts::number_lookup_reason(*wanted, lookup.hits_searched,
                                                               lookup.ending)};

@@ -112,6 +112,33 @@ class ListActionsTest : public WindowTest {
     FAIL() << "no menu entry " << text;
   }
 
+  // The name a download of `s` gets: its title, "/" made safe, with the server's extension.
+  static std::string saved_name(const demo::Standard& s) {
+    std::string name = s.title() + ".pdf";
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+  }
+
+  // Once the address box shows an address: the download button's dialog, whose save chooser
+  // must suggest `s`'s name; the chooser is then cancelled.
+  void expect_download_dialog_suggests(const demo::Standard& s) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().address_box()->text().startsWith("http://"); },
+                                10000));
+    QTest::mouseClick(window().download_button(), Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          DownloadDialog* dialog = window().findChild<DownloadDialog*>();
+          chooser = dialog ? dialog->findChild<QFileDialog*>() : nullptr;
+          return chooser != nullptr && chooser->isVisible();
+        },
+        10000));
+    auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name_field, nullptr);
+    EXPECT_EQ(name_field->text(), QString::fromStdString(saved_name(s)));
+    chooser->reject();
+  }
+
   std::unique_ptr<demo::DemoSite> site_;
   TempFolder config_;
   TempFolder downloads_;
@@ -257,8 +284,7 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
   EXPECT_EQ(batch->overall()->value(), batch->overall()->maximum());
   for (int row : rows) {
     const demo::Standard& s = demo::catalogue()[static_cast<size_t>(row)];
-    std::string name = s.title() + ".pdf";
-    std::replace(name.begin(), name.end(), '/', '_');
+    const std::string name = saved_name(s);
     EXPECT_EQ(read_file(downloads_.path() / name), demo::standard_file(s)) << name;
   }
   // The chooser started in Downloads (no folder used before); the next one starts here.
@@ -319,9 +345,7 @@ TEST_F(ListActionsTest, NumbersFromTheNumberBoxGetARowEachAndAMissingOneFails) {
       << batch->row_state_text(0).toStdString() << " / " << batch->row_state_text(1).toStdString();
   EXPECT_EQ(batch->row_state_text(1), QStringLiteral("失败：未找到：GB 99999-2001（搜索到 0 条结果）"));
   EXPECT_EQ(title(0).toString(), QString::fromStdString(wanted.title()));
-  std::string name = wanted.title() + ".pdf";
-  std::replace(name.begin(), name.end(), '/', '_');
-  EXPECT_EQ(read_file(downloads_.path() / name), demo::standard_file(wanted));
+  EXPECT_EQ(read_file(downloads_.path() / saved_name(wanted)), demo::standard_file(wanted));
 }
 
 // A loaded file adds its lines; a file that is no UTF-8 text, too big or no plain file is
@@ -348,7 +372,9 @@ TEST_F(ListActionsTest, TheNumberBoxLoadsAUtf8FileOfNumbers) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(box.load_file(QString::fromStdString(c.path.string())), c.loads) << c.path;
-    if (!c.loads) EXPECT_TRUE(box.problem()->text().startsWith(c.problem)) << c.path;
+    if (!c.loads) {
+      EXPECT_TRUE(box.problem()->text().startsWith(c.problem)) << c.path;
+    }
   }
   EXPECT_EQ(box.editor()->toPlainText(), QStringLiteral("JGJ 3\nGB 50016-2014\n# x\n"));
   QTest::keyClick(box.editor(), Qt::Key_Return, Qt::ControlModifier);  // Ctrl+Enter downloads
@@ -444,24 +470,7 @@ TEST_F(ListActionsTest, TheDownloadDialogSuggestsTheResolvedRowsTitle) {
   qputenv("HOME", downloads_.path().c_str());
   fill_list();
   double_click(list()->viewport(), row_centre(3));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window().address_box()->text().startsWith("http://"); },
-                              10000));
-  QTest::mouseClick(window().download_button(), Qt::LeftButton);
-  QFileDialog* chooser = nullptr;
-  DownloadDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        dialog = window().findChild<DownloadDialog*>();
-        chooser = dialog ? dialog->findChild<QFileDialog*>() : nullptr;
-        return chooser != nullptr && chooser->isVisible();
-      },
-      10000));
-  std::string name = demo::catalogue()[3].title() + ".pdf";
-  std::replace(name.begin(), name.end(), '/', '_');
-  auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
-  ASSERT_NE(name_field, nullptr);
-  EXPECT_EQ(name_field->text(), QString::fromStdString(name));
-  chooser->reject();
+  expect_download_dialog_suggests(demo::catalogue()[3]);
   qputenv("HOME", old_home);
 }
 
@@ -589,23 +598,7 @@ TEST_F(ListActionsTest, TheResolvedTitleIsTheDoubleClickedRows) {
   fill_list();
   list()->set_cell(1, 1, list()->cell_text(0, 1));
   double_click(list()->viewport(), row_centre(1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window().address_box()->text().startsWith("http://"); },
-                              10000));
-  QTest::mouseClick(window().download_button(), Qt::LeftButton);
-  QFileDialog* chooser = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        DownloadDialog* dialog = window().findChild<DownloadDialog*>();
-        chooser = dialog ? dialog->findChild<QFileDialog*>() : nullptr;
-        return chooser != nullptr && chooser->isVisible();
-      },
-      10000));
-  std::string name = demo::catalogue()[1].title() + ".pdf";
-  std::replace(name.begin(), name.end(), '/', '_');
-  auto* name_field = chooser->findChild<QLineEdit*>("fileNameEdit");
-  ASSERT_NE(name_field, nullptr);
-  EXPECT_EQ(name_field->text(), QString::fromStdString(name));
-  chooser->reject();
+  expect_download_dialog_suggests(demo::catalogue()[1]);
   qputenv("HOME", old_home);
 }
 
