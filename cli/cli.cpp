@@ -11,7 +11,10 @@
 
 #include "build_version.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/cli11_words.h"
 #include "settings/network_option.h"
+#include "settings/site_host.h"
 #include "settings/site_option.h"
 
 namespace tolvaren::cli {
@@ -26,112 +29,131 @@ CLI::Validator jobs_check() {
         const char* end = value.data() + value.size();
         const auto [stop, error] = std::from_chars(value.data(), end, jobs);
         if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range)) {
-          return value + " is not a number";
+          return fill(_("%1 is not a number"), {value});
         }
         if (error != std::errc() || jobs < 1 || jobs > kMaxJobs) {
-          return value + " is not in the range 1 to " + std::to_string(kMaxJobs);
+          return fill(_("%1 is not in the range 1 to %2"), {value, std::to_string(kMaxJobs)});
         }
         return "";
       },
-      "1 to " + std::to_string(kMaxJobs));
+      fill(_("1 to %1"), {std::to_string(kMaxJobs)}));
 }
 
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, Io& io) {
-  CLI::App app("Searches a standards-document site, resolves download addresses and downloads "
-               "the files.\nText in and out is UTF-8. " +
-                   site_sources_help(),
+  use_message_language(choose_message_language(io.env, system_language()));
+  CLI::App app(_("Searches a standards-document site, resolves download addresses and downloads "
+                 "the files.\nText in and out is UTF-8. ") +
+                   fill(_("The site is the first that is set of: --site, the TOLVAREN_SITE "
+                          "environment variable,\na site= line in "
+                          "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default "
+                          "~/.config/tolvaren/tolvaren.conf),\nthe built-in %1."),
+                        {built_in_site_host()}),
                "tolvaren-cli");
-  app.set_version_flag("--version", std::string("tolvaren-cli ") + TOLVAREN_VERSION);
+  app.set_version_flag("--version", std::string("tolvaren-cli ") + TOLVAREN_VERSION,
+                       _("Display program version information and exit"));
   app.require_subcommand(1);
   app.fallthrough();
   std::optional<std::string> site;
-  app.add_option(std::string(kSiteOptionName), site, site_option_help());
+  app.add_option(std::string(kSiteOptionName), site,
+                 _("The site's HOST[:PORT], e.g. example.org or 127.0.0.1:8765 (no IPv6 address)"));
   std::optional<std::string> proxy;
-  app.add_option(std::string(kProxyOptionName), proxy, proxy_option_help());
+  app.add_option(std::string(kProxyOptionName), proxy,
+                 _("The proxy of every request, e.g. http://127.0.0.1:3128; '' for none (default: "
+                   "the proxy=\nline of tolvaren.conf, else http_proxy, https_proxy, all_proxy and "
+                   "no_proxy)"));
   std::optional<std::string> delay;
-  app.add_option(std::string(kDelayOptionName), delay, delay_option_help())->option_text("SECONDS");
+  app.add_option(std::string(kDelayOptionName), delay,
+                 _("At least SECONDS (a decimal, e.g. 1.5) between the starts of two requests to "
+                   "the site\n(default: the request_delay= line of tolvaren.conf, else 0)"))
+      ->option_text(_("SECONDS"));
 
   std::string keyword;
   std::optional<std::string> number;
   bool search_json = false;
   CLI::App* search = app.add_subcommand(
-      "search", "Lists the hits for KEYWORD: TITLE<TAB>LINK per line, LINK as the window shows it");
+      "search", _("Lists the hits for KEYWORD: TITLE<TAB>LINK per line, LINK as the window shows it"));
   search->add_flag("--json", search_json,
-                   "One JSON array of {\"title\", \"link\", \"url\"} instead, with \"number\" and "
-                   "\"year\"\nwhere the title holds a standard number");
+                   _("One JSON array of {\"title\", \"link\", \"url\"} instead, with \"number\" and "
+                     "\"year\"\nwhere the title holds a standard number"));
   search->add_option("--number", number,
-                     "The hits whose titles hold this standard number (CODE NUMBER[-YEAR], e.g. "
-                     "GB 50016-2014),\nnewest edition first; without a year every edition");
-  CLI::Option* keyword_option = search->add_option("KEYWORD", keyword, "What to search for");
+                     _("The hits whose titles hold this standard number (CODE NUMBER[-YEAR], e.g. "
+                       "GB 50016-2014),\nnewest edition first; without a year every edition"))
+      ->type_name(_("NUMBER"));
+  CLI::Option* keyword_option = search->add_option("KEYWORD", keyword, _("What to search for"));
   search->callback([&] {
-    if (!number && keyword_option->count() == 0) throw CLI::RequiredError("KEYWORD or --number");
+    if (!number && keyword_option->count() == 0) throw CLI::RequiredError(_("KEYWORD or --number"));
   });
 
   std::vector<std::string> links;
   bool resolve_json = false;
   CLI::App* resolve = app.add_subcommand(
-      "resolve", "Resolves each LINK's download address: LINK<TAB>ADDRESS per line");
+      "resolve", _("Resolves each LINK's download address: LINK<TAB>ADDRESS per line"));
   resolve->add_flag("--json", resolve_json,
-                    "One JSON array of {\"link\", \"address\"} ({\"error\", \"reason\"} for a "
-                    "failure) instead");
-  resolve->add_option("LINK", links, "A hit's LINK as search prints it, or its detail page's "
-                                     "http:// address")
+                    _("One JSON array of {\"link\", \"address\"} ({\"error\", \"reason\", "
+                      "\"code\"} for a failure) instead"));
+  resolve->add_option("LINK", links, _("A hit's LINK as search prints it, or its detail page's "
+                                       "http:// address"))
       ->required();
 
   GetOptions get_options;
   std::string folder = ".";
   CLI::App* get = app.add_subcommand(
-      "get", "Downloads every LINK, --search hit and --from-file link; prints each saved path");
-  get->footer("Files are named after the hit's title where it is known (else the server's "
-              "name), never\noverwritten (a second copy gets a numbered name); the .part file "
-              "of an interrupted run\nis resumed. Ctrl+C stops, keeps the .part files and exits "
-              "with 130.");
-  get->add_option("-o,--output", folder, "The folder for the files (default: the current one)");
-  get->add_option("--jobs", get_options.jobs, "Downloads at once (1 to " + std::to_string(kMaxJobs) + ")")
+      "get", _("Downloads every LINK, --search hit and --from-file link; prints each saved path"));
+  get->footer(_("Files are named after the hit's title where it is known (else the server's "
+                "name), never\noverwritten (a second copy gets a numbered name); the .part file "
+                "of an interrupted run\nis resumed. Ctrl+C stops, keeps the .part files and exits "
+                "with 130."));
+  get->add_option("-o,--output", folder, _("The folder for the files (default: the current one)"))
+      ->type_name(_("DIR"));
+  get->add_option("--jobs", get_options.jobs, fill(_("Downloads at once (1 to %1)"), {std::to_string(kMaxJobs)}))
       ->default_val(kDefaultJobs)
       ->check(jobs_check());
-  get->add_option("--search", get_options.search, "Also get every hit of this keyword");
+  get->add_option("--search", get_options.search, _("Also get every hit of this keyword"))
+      ->type_name(_("KEYWORD"));
   get->add_option("--from-file", get_options.from_file,
-                  "Also get every line of FILE (- for standard input): LINK or TITLE<TAB>LINK; "
-                  "blank lines\nand lines starting with # are skipped");
+                  _("Also get every line of FILE (- for standard input): LINK or TITLE<TAB>LINK; "
+                    "blank lines\nand lines starting with # are skipped"))
+      ->type_name(_("FILE"));
   get->add_flag("--again", get_options.again,
-                "Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
-                "(a numbered copy); without it such a link is skipped with 已存在：FILE");
+                _("Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
+                  "(a numbered copy); without it such a link is skipped with \"already there: FILE\""));
   get->add_option("--failed", get_options.failed,
-                  "Write each item that failed to FILE as a --from-file line (TITLE<TAB>LINK),\n"
-                  "so that --from-file FILE retries exactly the failures");
+                  _("Write each item that failed to FILE as a --from-file line (TITLE<TAB>LINK),\n"
+                    "so that --from-file FILE retries exactly the failures"))
+      ->type_name(_("FILE"));
   get->add_option("--number", get_options.numbers,
-                  "Also get this standard number (repeatable): the edition its year names, else "
-                  "the newest")
-      ->type_name("NUMBER");
+                  _("Also get this standard number (repeatable): the edition its year names, else "
+                    "the newest"))
+      ->type_name(_("NUMBER"));
   get->add_option("--numbers", get_options.numbers_file,
-                  "Also get every standard number of FILE (- for standard input), one a line; "
-                  "blank lines\nand lines starting with # are skipped")
-      ->type_name("FILE");
-  get->add_option("LINK", get_options.links, "A hit's LINK or detail page address");
+                  _("Also get every standard number of FILE (- for standard input), one a line; "
+                    "blank lines\nand lines starting with # are skipped"))
+      ->type_name(_("FILE"));
+  get->add_option("LINK", get_options.links, _("A hit's LINK or detail page address"));
 
   std::string verify_folder = ".";
   CLI::App* verify = app.add_subcommand(
-      "verify", "Checks the files of DIR against its index (tolvaren-index.csv): one line per "
-                "missing or\nchanged file; exit 0 when everything matches");
-  verify->add_option("DIR", verify_folder, "The folder (default: the current one)");
+      "verify", _("Checks the files of DIR against its index (tolvaren-index.csv): one line per "
+                  "missing or\nchanged file; exit 0 when everything matches"));
+  verify->add_option("DIR", verify_folder, _("The folder (default: the current one)"));
 
   CheckOptions check_options;
   CLI::App* check = app.add_subcommand(
-      "check", "Walks the road once (site, results page, detail page, download page, file) and "
-               "prints a line a step");
-  check->footer("Exit status 0 when every step passes, 1 at the first that fails (the later "
-                "ones are not run).\nWith --save, attach the folder's files to a bug report.");
-  check->add_flag("--json", check_options.json, "One JSON array of the steps instead");
+      "check", _("Walks the road once (site, results page, detail page, download page, file) and "
+                 "prints a line a step"));
+  check->footer(_("Exit status 0 when every step passes, 1 at the first that fails (the later "
+                  "ones are not run).\nWith --save, attach the folder's files to a bug report."));
+  check->add_flag("--json", check_options.json, _("One JSON array of the steps instead"));
   check->add_option("--save", check_options.save,
-                    "Keep every page, its headers and the report as files in DIR")
-      ->type_name("DIR");
-  check->add_option("KEYWORD", check_options.keyword, "What to search for (default: GB)");
+                    _("Keep every page, its headers and the report as files in DIR"))
+      ->type_name(_("DIR"));
+  check->add_option("KEYWORD", check_options.keyword, _("What to search for (default: GB)"));
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
+  use_message_language_in_cli11(app);
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {

@@ -11,15 +11,16 @@
 #include <optional>
 
 #include "batch/batch_download.h"
-#include "app/texts.h"
-#include "text/charset.h"
 #include "cli/commands.h"
 #include "cli/keyword.h"
 #include "cli/link_list.h"
+#include "cli/messages.h"
 #include "cli/number_lookup.h"
 #include "cli/output.h"
 #include "cli/progress_board.h"
 #include "cli/site_link.h"
+#include "cli/system_error_words.h"
+#include "cli/window_words.h"
 #include "site/standard_number.h"
 
 namespace tolvaren::cli {
@@ -29,10 +30,10 @@ namespace {
 std::string index_failure_text(IndexWriteFailure failure, int error) {
   switch (failure) {
     case IndexWriteFailure::none: return "";
-    case IndexWriteFailure::invalid_row: return "the row cannot be written";
-    case IndexWriteFailure::not_plain_file: return "the index is not a plain file";
-    case IndexWriteFailure::too_large: return "the index is full";
-    case IndexWriteFailure::system: return std::strerror(error);
+    case IndexWriteFailure::invalid_row: return _("the row cannot be written");
+    case IndexWriteFailure::not_plain_file: return _("the index is not a plain file");
+    case IndexWriteFailure::too_large: return _("the index is full");
+    case IndexWriteFailure::system: return system_error_words(error);
   }
   return "";
 }
@@ -44,9 +45,9 @@ std::optional<int> read_list(const Session& session, const std::string& path, Io
   list = read_link_list(path, io.in_fd, io.in, *session.cancel);
   if (list.failure == ListFailure::interrupted) return kExitInterrupted;
   if (!list.ok()) {
-    const std::string name = path == "-" ? "standard input" : one_line(path);
-    io.err << "tolvaren-cli: cannot read the list " << name << ": " << describe_list_failure(list)
-           << "\n";
+    const std::string name = path == "-" ? _("standard input") : one_line(path);
+    io.err << "tolvaren-cli: "
+           << fill(_("cannot read the list %1: %2"), {name, describe_list_failure(list)}) << "\n";
     return kExitFailed;
   }
   return std::nullopt;
@@ -65,8 +66,10 @@ std::optional<int> gather_numbers(const Session& session, const GetOptions& opti
   for (const std::string& text : texts) {
     const std::optional<StandardNumber> number = parse_standard_number(text);
     if (!number) {
-      io.err << "tolvaren-cli: " << one_line(text)
-             << ": not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)\n";
+      io.err << "tolvaren-cli: "
+             << fill(_("%1: not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)"),
+                     {one_line(text)})
+             << "\n";
       return kExitUsage;
     }
     numbers.push_back(*number);
@@ -87,8 +90,7 @@ std::optional<int> gather_items(const Session& session, const GetOptions& option
   if (options.search) {
     std::vector<BatchItem> hits = search_site(session, *options.search).hits;
     if (hits.empty() && !session.cancel->load()) {
-      io.err << "tolvaren-cli: " << *options.search << ": " << gbk_to_utf8(texts::kSearchFailed)
-             << "\n";
+      io.err << "tolvaren-cli: " << *options.search << ": " << search_failed_words() << "\n";
       failed = true;
     }
     for (BatchItem& hit : hits) items.push_back(std::move(hit));
@@ -164,21 +166,25 @@ class GetRun {
     if (link.empty() && !item.number.empty()) {
       // The wanted edition: the first of the matches, newest first.
       const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
-      if (!wanted) return {"", "not a standard number: " + one_line(item.number)};
+      if (!wanted) return {"", fill(_("not a standard number: %1"), {one_line(item.number)})};
       const NumberLookup lookup = look_up_number(own, *wanted);
       if (lookup.matches.empty()) {
-        return {"", texts::number_lookup_reason(*wanted, lookup.hits_searched, lookup.ending)};
+        return {"", number_lookup_words(*wanted, lookup.hits_searched, lookup.ending)};
       }
       const BatchItem chosen = hit_item(lookup.matches.front());
       link = chosen.link;
       title = chosen.title;
       if (lookup.tied) {
         const std::lock_guard<std::mutex> guard(notes_mutex_);
-        notes_.push_back("两个结果版本相同，取页面中的第一个：" + one_line(title));
+        notes_.push_back(
+            fill(_("two hits of the same edition; the first on the page is taken: %1"),
+                 {one_line(title)}));
       }
     }
     const LinkResolution resolution = resolve_link(own, link);
-    if (!resolution.ok()) return {"", resolution.reason + " (" + resolution.error + ")"};
+    if (!resolution.ok()) {
+      return {"", fill(_("%1 (%2)"), {resolution.reason_words, resolution.error_words})};
+    }
     return {resolution.address, "", title, link};
   }
 
@@ -222,21 +228,28 @@ class GetRun {
         // that cannot be told ends the run: the batch stops as on Ctrl+C.
         if (!io_.out) output_error_.store(errno != 0 ? errno : EIO);
       }
-      if (!io_.err_is_terminal) board_.event("saved: " + saved);
+      if (!io_.err_is_terminal) board_.event(fill(_("saved: %1"), {saved}));
       if (state.index_failure != IndexWriteFailure::none) {
-        board_.event("not recorded in " + std::string(kFolderIndexName) + ": " + saved + ": " +
-                     index_failure_text(state.index_failure, state.index_error));
+        board_.event(fill(_("not recorded in %1: %2: %3"),
+                          {kFolderIndexName, saved,
+                           index_failure_text(state.index_failure, state.index_error)}));
       }
     } else if (state.phase == ItemPhase::already_saved) {
-      board_.event("已存在：" + state.saved_as.string());
+      board_.event(fill(_("already there: %1"), {state.saved_as.string()}));
     } else if (state.cancelled) {
       if (!state.name.empty()) {
-        board_.event("stopped: " + state.name + (state.part_kept ? " (the .part file is kept)" : ""));
+        board_.event(state.part_kept ? fill(_("stopped: %1 (the .part file is kept)"), {state.name})
+                                     : fill(_("stopped: %1"), {state.name}));
       }
     } else {
       failed_ = true;
-      board_.event("failed: " + one_line(link) + ": " +
-                   (state.name.empty() ? state.reason : state.name + ": " + state.reason));
+      // A download's failure in the run's words; a resolution's reason is already in them.
+      const std::string reason = state.download_error.ok()
+                                     ? state.reason
+                                     : download_failure_words(state.download_error);
+      board_.event(state.name.empty() ? fill(_("failed: %1: %2"), {one_line(link), reason})
+                                      : fill(_("failed: %1: %2: %3"),
+                                             {one_line(link), state.name, reason}));
     }
   }
 
@@ -266,7 +279,7 @@ bool write_failed_list(const std::string& path, const std::vector<BatchItem>& it
   }
   out.flush();
   if (out) return true;
-  io.err << "tolvaren-cli: cannot write the list " << one_line(path) << "\n";
+  io.err << "tolvaren-cli: " << fill(_("cannot write the list %1"), {one_line(path)}) << "\n";
   return false;
 }
 
@@ -282,14 +295,16 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   if (session.cancel->load()) return kExitInterrupted;
   if (items.empty() && numbers.empty()) {
     if (failed) return kExitFailed;
-    io.err << "tolvaren-cli get: nothing to get (give LINKs, --search, --from-file, --number or "
-              "--numbers)\n";
+    io.err << "tolvaren-cli get: "
+           << _("nothing to get (give LINKs, --search, --from-file, --number or --numbers)")
+           << "\n";
     return kExitUsage;
   }
   std::error_code error;
   std::filesystem::create_directories(options.folder, error);
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: cannot use the folder " << options.folder.string() << "\n";
+    io.err << "tolvaren-cli: " << fill(_("cannot use the folder %1"), {options.folder.string()})
+           << "\n";
     return kExitFailed;
   }
   GetRun run(session, options, io);

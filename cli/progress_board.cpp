@@ -1,6 +1,7 @@
 #include "cli/progress_board.h"
 
-#include "download/progress_text.h"
+#include "cli/messages.h"
+#include "cli/window_words.h"
 
 namespace tolvaren::cli {
 
@@ -28,7 +29,7 @@ int ProgressBoard::start(const std::string& name) {
   const int id = next_id_++;
   names_[id] = name;
   if (!live_) {
-    err_ << "started: " << name << "\n" << std::flush;
+    err_ << fill(_("started: %1"), {name}) << "\n" << std::flush;
     return id;
   }
   lines_[id] = shorten(name, kNameCharacters);
@@ -41,8 +42,8 @@ void ProgressBoard::update(int id, const DownloadProgress& progress) {
   std::lock_guard<std::mutex> guard(mutex_);
   const auto name = names_.find(id);
   if (name == names_.end()) return;
-  lines_[id] = shorten(name->second, kNameCharacters) + "  " + describe_amount(progress) + "  " +
-               describe_rate(progress);
+  lines_[id] = shorten(name->second, kNameCharacters) + "  " + amount_words(progress) + "  " +
+               rate_words(progress);
   if (std::chrono::steady_clock::now() - last_draw_ >= kRedrawInterval) redraw();
 }
 
