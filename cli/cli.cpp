@@ -12,6 +12,7 @@
 #include "build_version.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
+#include "cli/settings_words.h"
 #include "cli/cli11_words.h"
 #include "settings/network_option.h"
 #include "settings/site_host.h"
@@ -166,12 +167,12 @@ int run(const std::vector<std::string>& arguments, Io& io) {
 
   const ProgramSite chosen = start_site("tolvaren-cli", site, io.env);
   if (!chosen.ok()) {
-    io.err << chosen.refusal;
+    io.err << settings_refusal_words(chosen.refusal);
     return kSiteRefusedExitCode;
   }
   const ProgramNetwork network = start_network("tolvaren-cli", proxy, delay, io.env);
   if (!network.ok()) {
-    io.err << network.refusal;
+    io.err << settings_refusal_words(network.refusal);
     return kNetworkRefusedExitCode;
   }
   const std::atomic<bool> never{false};

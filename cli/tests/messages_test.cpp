@@ -2,6 +2,7 @@
 // environment, the window's words in Chinese, and whole runs under a Chinese and an English
 // locale, none of which may leave a line in the other language.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdint>
@@ -337,6 +338,8 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
         {{}, kExitUsage},
         {{"get"}, kExitUsage},
         {{"search", "--number", "防火规范"}, kExitUsage},
+        {{"--delay", "x", "search", "GB"}, kExitUsage},
+        {{"--proxy", "a b", "search", "GB"}, kExitUsage},
         {{"search", "无此规范"}, kExitFailed},
         {{"resolve", missing, "elsewhere.example/x"}, kExitFailed},
         {{"get", "-o", out.string(), good, missing, "elsewhere.example/x"}, kExitFailed},
@@ -360,6 +363,8 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
     EXPECT_EQ(results.back().code, kExitFailed);
     results.push_back(run({"--site", dead, "check"}));
     EXPECT_EQ(results.back().code, kExitFailed);
+    results.push_back(run({"--site", "http://example.org", "search", "GB"}));
+    EXPECT_EQ(results.back().code, kExitUsage);
 
     const std::vector<std::string> names = {saved, out.string(), demo::standard_file_name(s),
                                             s.title(), site_->host()};
