@@ -366,8 +366,10 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
     results.push_back(run({"--site", "http://example.org", "search", "GB"}));
     EXPECT_EQ(results.back().code, kExitUsage);
 
-    const std::vector<std::string> names = {saved, out.string(), demo::standard_file_name(s),
-                                            s.title(), site_->host()};
+    // And what the user typed, which comes back in a message.
+    const std::vector<std::string> names = {saved,        out.string(), demo::standard_file_name(s),
+                                            s.title(),    site_->host(), "防火规范",
+                                            "无此规范"};
     for (const CliResult& r : results) {
       for (const std::string& text : {r.out, r.err}) {
         if (text.starts_with("[")) continue;  // JSON
