@@ -115,7 +115,9 @@ TEST_F(ProgramArgumentsTest, ARefusedSettingAlsoGetsAMessageBoxThatNamesTheFileA
     const std::string line = err.str();
     EXPECT_TRUE(line.starts_with("tolvaren: ")) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-    if (c.box.empty()) EXPECT_EQ(start.refusal_box, "");
+    if (c.box.empty()) {
+      EXPECT_EQ(start.refusal_box, "");
+    }
     for (const std::string& part : c.box) {
       EXPECT_NE(start.refusal_box.find(part), std::string::npos) << start.refusal_box;
     }
