@@ -34,6 +34,8 @@ std::string resolve_failure_words(ResolveFailure failure) {
       return _("Resolving the address failed the 2nd time, please try again!");
     case ResolveFailure::download_page_without_address:
       return _("The download page has no download address");
+    case ResolveFailure::download_address_with_control_byte:
+      return _("The download address holds a control character");
     case ResolveFailure::cancelled: return _("Cancelled");
     case ResolveFailure::proxy_refused: return *proxy_failure_words(TransferEnd::proxy_refused);
     case ResolveFailure::proxy_needs_password:
@@ -57,6 +59,8 @@ const char* resolve_failure_code(ResolveFailure failure) {
     case ResolveFailure::detail_page_without_link: return "detail_page_without_link";
     case ResolveFailure::download_page_empty: return "download_page_empty";
     case ResolveFailure::download_page_without_address: return "download_page_without_address";
+    case ResolveFailure::download_address_with_control_byte:
+      return "download_address_with_control_byte";
     case ResolveFailure::cancelled: return "cancelled";
     case ResolveFailure::proxy_refused: return "proxy_refused";
     case ResolveFailure::proxy_needs_password: return "proxy_needs_password";

@@ -194,7 +194,8 @@ TEST(WindowWords, InChineseTheyAreTheWindowsOwnAndInEnglishNone) {
   const std::vector<ResolveFailure> failures = {
       ResolveFailure::not_a_site_link,      ResolveFailure::detail_page_empty,
       ResolveFailure::detail_page_without_link, ResolveFailure::download_page_empty,
-      ResolveFailure::download_page_without_address, ResolveFailure::cancelled,
+      ResolveFailure::download_page_without_address,
+      ResolveFailure::download_address_with_control_byte, ResolveFailure::cancelled,
       ResolveFailure::proxy_refused,        ResolveFailure::proxy_needs_password};
   const StandardNumber number = *parse_standard_number("GB 50016-1999");
   struct Lookup {
