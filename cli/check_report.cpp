@@ -66,6 +66,15 @@ const char* kind_words(ContentKind kind) {
     case ContentKind::rar: return "RAR";
     case ContentKind::seven_zip: return "7z";
     case ContentKind::ole: return "Office compound file";
+    case ContentKind::blank: return "blanks only";
+    case ContentKind::text: return "text";
+    case ContentKind::tar: return "tar";
+    case ContentKind::cnki: return "CAJ";
+    case ContentKind::djvu: return "DjVu";
+    case ContentKind::tiff: return "TIFF";
+    case ContentKind::png: return "PNG";
+    case ContentKind::jpeg: return "JPEG";
+    case ContentKind::gzip: return "gzip";
   }
   return "unknown kind";
 }

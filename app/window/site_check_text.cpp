@@ -65,6 +65,15 @@ QString kind_words(ContentKind kind) {
     case ContentKind::rar: return QStringLiteral("RAR");
     case ContentKind::seven_zip: return QStringLiteral("7z");
     case ContentKind::ole: return QStringLiteral("Office 复合文档");
+    case ContentKind::blank: return QStringLiteral("只有空白");
+    case ContentKind::text: return QStringLiteral("文字");
+    case ContentKind::tar: return QStringLiteral("tar");
+    case ContentKind::cnki: return QStringLiteral("CAJ");
+    case ContentKind::djvu: return QStringLiteral("DjVu");
+    case ContentKind::tiff: return QStringLiteral("TIFF");
+    case ContentKind::png: return QStringLiteral("PNG");
+    case ContentKind::jpeg: return QStringLiteral("JPEG");
+    case ContentKind::gzip: return QStringLiteral("gzip");
   }
   return {};
 }
