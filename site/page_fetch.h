@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "http/request_pacer.h"
 #include "http/web_request.h"
@@ -31,6 +32,9 @@ struct PageFetchLimits {
   // How often a page is asked for again after a 429 or 503, each time after the wait its
   // Retry-After asks for (at most kMaxRetryAfter), else a growing pause.
   int site_wait_retries = 3;
+  // Told the wait in whole seconds before each such pause, to show it ("网站要求等待 N 秒");
+  // called on the fetching thread. Optional.
+  std::function<void(int seconds)> on_site_wait;
 };
 
 // A fetched page: the body that arrived (after a failure, what came before it; of a body over
@@ -39,6 +43,7 @@ struct FetchedPage {
   Bytes body;
   long status = 0;  // 0 when no status line came
   TransferEnd ending = TransferEnd::no_response;
+  ConnectFailure connect_failure = ConnectFailure::none;  // why, for TransferEnd::no_response
   // The final response's status and header lines, CR LF separated; empty when none came.
   Text headers;
 
