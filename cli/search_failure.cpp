@@ -34,7 +34,8 @@ std::string search_failure_text(const SearchResult& result) {
     const char* cause = connection_cause(result.connect_failure);
     return std::string(cause != nullptr ? cause : "the site sent no reply") + kSeeCheck;
   }
-  if (result.status != 0 && (result.status < 200 || result.status > 299)) {
+  // The site answers a search without hits with 404 and an empty page.
+  if (result.status != 0 && result.status != 404 && (result.status < 200 || result.status > 299)) {
     std::string text = "the site answered HTTP status " + std::to_string(result.status);
     if (result.site_wait) text += ", " + describe_site_wait(static_cast<int>(result.site_wait->count()));
     return text + kSeeCheck;

@@ -1,7 +1,8 @@
 // Why a search gave no hits, in tolvaren-cli's words. A site that cannot be reached is named by
 // its cause (its name does not resolve, the connection is refused, it did not answer in time, an
 // HTTP status) with a pointer to `tolvaren-cli check`, so that it never reads as a search without
-// hits; that one keeps the window's words. A wait the site asks for is shown as it begins.
+// hits; that one (a whole page without hits, or the 404 the site answers it with) keeps the
+// window's words. A wait the site asks for is shown as it begins.
 #pragma once
 
 #include <functional>

@@ -320,9 +320,11 @@ TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
     ASSERT_NE(gone, nullptr);
     dead = gone->host();
   }
+  // Named as what it is, not as a search without hits.
+  const std::string refused = "the site refused the connection (tolvaren-cli check shows where the road to the site breaks)";
   const CliResult search = run({"--site", dead, "search", "GB"});
   EXPECT_EQ(search.code, kExitFailed);
-  EXPECT_EQ(search.err, utf8(texts::kSearchFailed) + "\n");
+  EXPECT_EQ(search.err, refused + "\n");
 
   const CliResult resolve = run({"--site", dead, "resolve", dead + "/std/1001.html"});
   EXPECT_EQ(resolve.code, kExitFailed);
@@ -330,7 +332,7 @@ TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
 
   const CliResult get = run({"--site", dead, "get", "-o", folder_.string(), "--search", "GB"});
   EXPECT_EQ(get.code, kExitFailed);
-  EXPECT_NE(get.err.find(utf8(texts::kSearchFailed)), std::string::npos) << get.err;
+  EXPECT_EQ(get.err, "tolvaren-cli: GB: " + refused + "\n");
 }
 
 TEST_F(CliTest, UsageErrorsHelpAndVersion) {

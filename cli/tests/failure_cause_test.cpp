@@ -26,7 +26,9 @@ constexpr char kSeeCheck[] = " (tolvaren-cli check shows where the road to the s
 TEST_F(CliTest, AFailedSearchNamesItsCause) {
   RefusingPort refusing;
   UnreachablePort unreachable;
-  TestSite missing;  // answers 404 to everything
+  TestSite broken;
+  broken.page("/search.aspx?searchtype=0&Keyword=GB", "<html><body>Server Error</body></html>", 500);
+  TestSite missing;  // answers 404 to everything, as the site answers a search without hits
   TestSite empty;
   empty.page("/search.aspx?searchtype=0&Keyword=GB", "<html><body>没有</body></html>");
   page_limits_.connect_timeout = 300ms;
@@ -39,7 +41,8 @@ TEST_F(CliTest, AFailedSearchNamesItsCause) {
       {refusing.host(), std::string("the site refused the connection") + kSeeCheck},
       {"no-such-host.invalid", std::string("the site's name does not resolve") + kSeeCheck},
       {unreachable.host(), std::string("the site did not answer in time") + kSeeCheck},
-      {missing.host(), std::string("the site answered HTTP status 404") + kSeeCheck},
+      {broken.host(), std::string("the site answered HTTP status 500") + kSeeCheck},
+      {missing.host(), gbk_to_utf8(texts::kSearchFailed)},
       {empty.host(), gbk_to_utf8(texts::kSearchFailed)},
   };
   for (const Case& c : cases) {
