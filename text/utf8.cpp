@@ -31,6 +31,15 @@ size_t utf8_sequence_length(std::string_view text, size_t pos) {
   return length;
 }
 
+char32_t utf8_code_point(std::string_view text, size_t pos, size_t length) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(text[pos]) & kLeadMask[length];
+  for (size_t k = 1; k < length; ++k) {
+    code = (code << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
+  }
+  return code;
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     const size_t length = utf8_sequence_length(text, pos);

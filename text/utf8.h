@@ -1,5 +1,6 @@
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. The one walk over
-// UTF-8 bytes that the download names, the folder index and a page's title share.
+// UTF-8 bytes that the download names, the folder index, a page's title and what tolvaren-cli
+// prints share.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,10 @@ namespace tolvaren {
 // The length of the well-formed sequence at text[pos] (1 to 4); 0 when the bytes there are not
 // one. REQUIRES: pos < text.size().
 size_t utf8_sequence_length(std::string_view text, size_t pos);
+
+// The code point of the well-formed sequence of `length` bytes at text[pos].
+// REQUIRES: length == utf8_sequence_length(text, pos) and length > 0.
+char32_t utf8_code_point(std::string_view text, size_t pos, size_t length);
 
 // True when every byte of `text` belongs to a well-formed sequence (also for an empty text).
 bool is_valid_utf8(std::string_view text);

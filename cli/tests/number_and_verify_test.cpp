@@ -173,5 +173,31 @@ TEST_F(CliTest, VerifyNamesEachFileThatDiffersFromTheIndex) {
   EXPECT_EQ(run({"verify", (folder_ / "d.pdf").string()}).code, kExitUsage);
 }
 
+// A folder without an index has nothing recorded to match: said, and exit 1.
+TEST_F(CliTest, VerifyOfAFolderWithoutAnIndexSaysSoAndFails) {
+  std::ofstream(folder_ / "a.pdf", std::ios::binary) << "%PDF-1.4";
+  const CliResult r = run({"verify", folder_.string()});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tolvaren-cli: " + folder_.string() + " has no index (tolvaren-index.csv)\n");
+}
+
+// A file name from the index reaches the terminal inert: no C1 control (U+009B opens an escape
+// sequence), no direction override.
+TEST_F(CliTest, VerifyPrintsAnIndexedNameWithoutItsControls) {
+  SavedFile file;
+  file.title = "t";
+  file.link = "site.example/x";
+  file.address = "http://site.example/files/x";
+  file.file_name = "a\u009b31m\u202egpj.pdf";
+  file.bytes = 1;
+  file.sha256 = sha256_of("x");
+  file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  ASSERT_TRUE(record_saved_file(folder_, file).ok());
+  const CliResult r = run({"verify", folder_.string()});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.out, "missing: a 31m gpj.pdf\n");
+}
+
 }  // namespace
 }  // namespace tolvaren::cli::testing

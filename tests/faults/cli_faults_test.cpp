@@ -271,8 +271,11 @@ TEST_P(CliPageFaults, SearchNamesTheFailedSearch) {
   const CliRun r = run(label("search"), {"--site", host(), "search", kKeyword});
   EXPECT_EQ(r.code, cli::kExitFailed);
   EXPECT_EQ(r.out, "");
-  // 没有内容，搜索失败！
-  EXPECT_EQ(r.err, window_text(texts::kSearchFailed) + "\n");
+  // 没有内容，搜索失败！ for a page that came without hits; a fetch that failed on the way names
+  // its cause and points to tolvaren-cli check.
+  EXPECT_TRUE(r.err == window_text(texts::kSearchFailed) + "\n" ||
+              r.err.ends_with(" (tolvaren-cli check shows where the road to the site breaks)\n"))
+      << r.err;
 }
 
 TEST_P(CliPageFaults, ResolveNamesTheStepThatFailedAtTheDetailPage) {
