@@ -133,9 +133,9 @@ TEST_F(NumberSearch, GetSavesTheChosenEditionOnceAndListsTheNumberWithoutAMatch)
 TEST_F(NumberSearch, GetDownloadsEachChosenLinkOnceAndIndexesTheEditionSaved) {
   serve_editions(site_);
   const std::filesystem::path out = folder_ / "out";
-  const CliResult r = run({"--site", site_.host(), "get", "-o", out.string(), "--number", "GB 50016",
-                           "--number", "GB 50016", "--number", "gb50016-2014", "--number", "ＧＢ５００１６",
-                           site_.host() + "/std/1.html", "http://" + site_.host() + "/std/1.html"});
+  const CliResult r = run({"--site", site_.host(), "get", "-o", out.string(), site_.host() + "/std/1.html",
+                           "http://" + site_.host() + "/std/1.html", "--number", "GB 50016", "--number",
+                           "GB 50016", "--number", "gb50016-2014", "--number", "ＧＢ５００１６"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(lines_of(r.out).size(), 2u) << r.out;
   const std::vector<std::string> requests = site_.requests();
