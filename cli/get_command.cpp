@@ -24,6 +24,7 @@
 #include "cli/search_failure.h"
 #include "cli/site_link.h"
 #include "files/atomic_replace.h"
+#include "site/number_list.h"
 #include "site/standard_number.h"
 
 namespace tolvaren::cli {
@@ -56,17 +57,13 @@ std::optional<int> read_list(const Session& session, const std::string& path, Io
   return std::nullopt;
 }
 
-// The standard numbers to get: the arguments, then the lines of --numbers. nullopt, or the exit
-// code of a list that could not be read or a text that is no standard number (usage).
+// The standard numbers to get: the arguments, then the list of --numbers (site/number_list.h:
+// any encoding, each line's first number; a line without one is named on standard error and
+// skipped). nullopt, or the exit code of a list that could not be read or an argument that is no
+// standard number (usage).
 std::optional<int> gather_numbers(const Session& session, const GetOptions& options, Io& io,
                                   std::vector<StandardNumber>& numbers) {
-  std::vector<std::string> texts = options.numbers;
-  if (options.numbers_file) {
-    LinkList list;
-    if (const auto code = read_list(session, *options.numbers_file, io, list)) return code;
-    for (const BatchItem& line : list.items) texts.push_back(line.link);
-  }
-  for (const std::string& text : texts) {
+  for (const std::string& text : options.numbers) {
     const std::optional<StandardNumber> number = parse_standard_number(text);
     if (!number) {
       io.err << "tolvaren-cli: " << one_line(text)
@@ -75,6 +72,21 @@ std::optional<int> gather_numbers(const Session& session, const GetOptions& opti
     }
     numbers.push_back(*number);
   }
+  if (!options.numbers_file) return std::nullopt;
+  const std::string& path = *options.numbers_file;
+  const ListBytes file = read_list_file(path, io.in_fd, io.in, *session.cancel);
+  if (file.failure == ListFailure::interrupted) return kExitInterrupted;
+  const NumberList list = parse_number_list(file.bytes);
+  if (!file.ok() || !list.ok()) {
+    const std::string name = path == "-" ? "standard input" : one_line(path);
+    io.err << "tolvaren-cli: cannot read the list " << name << ": "
+           << (file.ok() ? "it holds more than " + std::to_string(kMaxListedNumbers) + " numbers"
+                         : describe_list_failure(file))
+           << "\n";
+    return kExitFailed;
+  }
+  for (const std::string& skipped : texts::skipped_list_lines(list)) io.err << skipped << "\n";
+  numbers.insert(numbers.end(), list.numbers.begin(), list.numbers.end());
   return std::nullopt;
 }
 
@@ -114,8 +126,7 @@ class GetRun {
     std::vector<BatchItem> batch_items;
     links_ = items;
     for (const BatchItem& item : items) {
-      const std::optional<StandardNumber> number = title_number(item.title);
-      batch_items.push_back({item.title, item.link, number ? number->normalised() : ""});
+      batch_items.push_back({item.title, item.link, normalised_title_number(item.title)});
     }
     // A number's item has no link until its search has chosen a hit.
     for (const StandardNumber& number : numbers) {
@@ -165,8 +176,8 @@ class GetRun {
       const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
       if (!wanted) return {"", "not a standard number: " + one_line(item.number)};
       const NumberLookup lookup = look_up_number(own, *wanted);
-      if (lookup.matches.empty()) {
-        return {"", texts::number_lookup_reason(*wanted, lookup.hits_searched, lookup.ending)};
+      if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
+        return {"", std::move(failure)};
       }
       const BatchItem chosen = hit_item(lookup.matches.front());
       link = chosen.link;
@@ -178,7 +189,7 @@ class GetRun {
     }
     const LinkResolution resolution = resolve_link(own, link);
     if (!resolution.ok()) return {"", resolution.reason + " (" + resolution.error + ")"};
-    return {resolution.address, "", title, link};
+    return {resolution.address, "", title, link, normalised_title_number(title)};
   }
 
  public:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tolvaren {
@@ -18,5 +19,9 @@ char32_t utf8_code_point(std::string_view text, size_t pos, size_t length);
 
 // True when every byte of `text` belongs to a well-formed sequence (also for an empty text).
 bool is_valid_utf8(std::string_view text);
+
+// Appends the UTF-8 form of `code`; U+FFFD in its place for NUL, a surrogate or anything past
+// U+10FFFF.
+void append_utf8(std::string& out, char32_t code);
 
 }  // namespace tolvaren

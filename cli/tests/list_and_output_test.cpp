@@ -51,6 +51,7 @@ TEST(LinkList, EveryLineIsKeptOrRefusedWithItsNumberInAnyChunks) {
   const Case cases[] = {
       {"a\n\n# c\nT\tb\t\nc", ListFailure::none, 0, 3},
       {"a\r\nb\r\n", ListFailure::none, 0, 2},
+      {"\xEF\xBB\xBF" "a\r\nb\r\n", ListFailure::none, 0, 2},  // a UTF-8 byte-order mark first
       {"# caf\xe9 \x01\na\n", ListFailure::none, 0, 1},  // a comment is not read
       {"a\n" + std::string(kMaxListLineBytes, 'x') + "\n", ListFailure::none, 0, 2},
       {"a\n" + long_line + "\nb\n", ListFailure::line_too_long, 2, 0},
