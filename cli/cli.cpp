@@ -121,8 +121,9 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                 _("Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
                   "(a numbered copy); without it such a link is skipped with \"already there: FILE\""));
   get->add_option("--failed", get_options.failed,
-                  _("Write each item that failed to FILE as a --from-file line (TITLE<TAB>LINK),\n"
-                    "so that --from-file FILE retries exactly the failures"))
+                  _("At the end (also after Ctrl+C), make FILE the list of every item not saved\n"
+                    "(failed, stopped, not started): a link as a --from-file line (TITLE<TAB>LINK),\n"
+                    "a number as a --numbers line; FILE may be the input list itself"))
       ->type_name(_("FILE"));
   get->add_option("--number", get_options.numbers,
                   _("Also get this standard number (repeatable): the edition its year names, else "

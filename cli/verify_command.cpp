@@ -1,5 +1,6 @@
 // tolvaren-cli verify: a folder checked against its index, one line per difference on standard
-// output; nothing there and exit 0 when every recorded file is as it was saved.
+// output; nothing there and exit 0 when every recorded file is as it was saved; exit 1 for a
+// folder without an index.
 #include <ostream>
 
 #include "cli/commands.h"
@@ -52,6 +53,12 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
   if (!std::filesystem::is_directory(folder, error)) {
     io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(folder.string())}) << "\n";
     return kExitUsage;
+  }
+  // No index: nothing was recorded there to match, which is not a folder that matches.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(folder / kFolderIndexName, error))) {
+    io.err << "tolvaren-cli: "
+           << fill(_("%1 has no index (%2)"), {one_line(folder.string()), kFolderIndexName}) << "\n";
+    return kExitFailed;
   }
   const std::vector<FolderDifference> differences = verify_folder(folder);
   for (const FolderDifference& d : differences) {

@@ -77,6 +77,34 @@ std::string number_lookup_words(const StandardNumber& wanted, size_t hits_search
               {wanted.normalised(), std::to_string(hits_searched)});
 }
 
+std::string number_lookup_failure_words(const StandardNumber& wanted, const NumberLookup& lookup) {
+  if (!lookup.whole && lookup.hits_searched != 0 && !proxy_failure_words(lookup.ending)) {
+    return results_page_cut_words();
+  }
+  if (lookup.matches.empty() || !lookup.whole) {
+    return number_lookup_words(wanted, lookup.hits_searched, lookup.ending);
+  }
+  return "";
+}
+
+std::vector<std::string> skipped_list_words(const NumberList& list) {
+  std::vector<std::string> lines;
+  for (const size_t line : list.skipped_lines) {
+    lines.push_back(fill(_("line %1 holds no standard number; skipped"), {std::to_string(line)}));
+  }
+  if (list.skipped > list.skipped_lines.size()) {
+    const size_t more = list.skipped - list.skipped_lines.size();
+    lines.push_back(fill(_n("%1 more line holds no standard number; skipped",
+                            "%1 more lines hold no standard number; skipped", more),
+                         {std::to_string(more)}));
+  }
+  return lines;
+}
+
+std::string site_wait_words(int seconds) {
+  return fill(_("the site asks to wait %1 s"), {std::to_string(seconds)});
+}
+
 namespace {
 
 std::string status_words(long status) {
@@ -129,6 +157,12 @@ std::string download_failure_words(const DownloadError& error) {
     case DownloadFailure::proxy_needs_password:
       return *proxy_failure_words(TransferEnd::proxy_needs_password);
     case DownloadFailure::empty_body: return _("The site sent nothing, not a file.");
+    case DownloadFailure::encoded_body:
+      return fill(_("The site sent compressed content (%1), not the file itself; nothing was saved."),
+                  {error.detail});
+    case DownloadFailure::file_changed:
+      return _("The file was changed while it downloaded (another program cut or rewrote it); "
+               "nothing was saved, please download it again.");
     case DownloadFailure::other: break;
   }
   return fill(_("The download failed: %1"), {error.detail});
@@ -160,9 +194,7 @@ std::string amount_words(const DownloadProgress& progress) {
 }
 
 std::string rate_words(const DownloadProgress& progress) {
-  if (progress.site_wait_seconds) {
-    return fill(_("the site asks to wait %1 s"), {std::to_string(*progress.site_wait_seconds)});
-  }
+  if (progress.site_wait_seconds) return site_wait_words(*progress.site_wait_seconds);
   const std::string speed = format_bytes(static_cast<int64_t>(progress.bytes_per_second)) + "/s";
   if (progress.seconds_left) {
     if (const std::string left = time_left_words(*progress.seconds_left); !left.empty()) {

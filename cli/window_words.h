@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "download/download_error.h"
 #include "download/download_job.h"
 #include "http/web_request.h"
+#include "site/number_list.h"
+#include "site/number_lookup.h"
 #include "site/resolution.h"
 #include "site/standard_number.h"
 
@@ -36,6 +39,15 @@ const char* resolve_failure_code(ResolveFailure failure);
 // texts::number_lookup_reason: why a look-up by number gave nothing to download.
 std::string number_lookup_words(const StandardNumber& wanted, size_t hits_searched,
                                 TransferEnd ending);
+
+// texts::number_lookup_failure: why a look-up by number chose no edition; "" when it chose one.
+std::string number_lookup_failure_words(const StandardNumber& wanted, const NumberLookup& lookup);
+
+// texts::skipped_list_lines: the lines of a number list skipped for holding no standard number.
+std::vector<std::string> skipped_list_words(const NumberList& list);
+
+// describe_site_wait: the site has asked to wait `seconds`.
+std::string site_wait_words(int seconds);
 
 // describe_download_error: why a download did not complete, one sentence.
 std::string download_failure_words(const DownloadError& error);

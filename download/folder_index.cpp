@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "text/ascii_case.h"
 #include "text/utf8.h"
 
 namespace tolvaren {
@@ -183,6 +184,13 @@ std::string_view index_problem_name(IndexProblemKind kind) {
     case IndexProblemKind::bad_file_name: return "bad_file_name";
   }
   return "unknown";
+}
+
+std::string_view link_key(std::string_view link) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (starts_with_ignoring_case(link, scheme)) return link.substr(scheme.size());
+  }
+  return link;
 }
 
 std::string format_utc_time(sys_seconds time) {

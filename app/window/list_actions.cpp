@@ -72,9 +72,8 @@ ResolveFunction window_resolver(MainView& view) {
       if (!wanted) return ItemResolution{"", "not a standard number: " + item.number};
       const NumberLookup lookup =
           look_up_number(*wanted, view.site_host(), view.page_fetch_limits(), &cancel);
-      if (lookup.matches.empty()) {
-        return ItemResolution{"", texts::number_lookup_reason(*wanted, lookup.hits_searched,
-                                                              lookup.ending)};
+      if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
+        return ItemResolution{"", std::move(failure)};
       }
       // The newest edition, or the asked one; of two of one edition, the first on the page.
       link = lookup.matches.front().link_cell;
@@ -82,8 +81,9 @@ ResolveFunction window_resolver(MainView& view) {
     }
     const Resolution r = resolve_hit(link, view.site_host(), view.page_fetch_limits(), &cancel);
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
-    return ItemResolution{gbk_to_utf8(r.address.view()), "", gbk_to_utf8(title.view()),
-                          gbk_to_utf8(link.view())};
+    const std::string utf8_title = gbk_to_utf8(title.view());
+    return ItemResolution{gbk_to_utf8(r.address.view()), "", utf8_title, gbk_to_utf8(link.view()),
+                          normalised_title_number(utf8_title)};
   };
 }
 
@@ -91,8 +91,7 @@ std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& row
   std::vector<BatchItem> items;
   for (int row : rows) {
     const std::string title = list.cell_text(row, 0).toStdString();
-    const std::optional<StandardNumber> number = title_number(title);
-    items.push_back({title, list.cell_text(row, 1).toStdString(), number ? number->normalised() : ""});
+    items.push_back({title, list.cell_text(row, 1).toStdString(), normalised_title_number(title)});
   }
   return items;
 }
