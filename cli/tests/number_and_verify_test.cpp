@@ -148,7 +148,7 @@ TEST_F(CliTest, VerifyNamesEachFileThatDiffersFromTheIndex) {
     file.file_name = name;
     file.bytes = bytes.size();
     file.sha256 = sha256_of(bytes);
-    file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    file.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     ASSERT_TRUE(record_saved_file(folder_, file).ok());
   };
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
