@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "download/file_name.h"
 #include "files/plain_file.h"
@@ -117,17 +118,20 @@ SetAside keep_changed_copy(const std::filesystem::path& folder, std::string_view
 IndexWriteResult record_set_aside(const std::filesystem::path& folder, const std::string& old_name,
                                   const std::string& new_name, const std::string& replaced_by) {
   return change_folder_index(folder, [&](std::vector<SavedFile>& rows) {
-    for (size_t i = rows.size(); i-- > 0;) {
+    // Every row of the old name follows the file (an earlier row of that name would otherwise
+    // become its latest), and the latest goes last, so that no earlier row of the new name wins.
+    std::optional<size_t> latest;
+    for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].file_name != old_name) continue;
-      SavedFile moved = std::move(rows[i]);
-      moved.file_name = new_name;
-      if (!replaced_by.empty()) moved.replaced_by = replaced_by;
-      // Last, so that it is the latest row of its new name, whatever rows named it before.
-      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
-      rows.push_back(std::move(moved));
-      return true;
+      rows[i].file_name = new_name;
+      if (!replaced_by.empty()) rows[i].replaced_by = replaced_by;
+      latest = i;
     }
-    return false;
+    if (!latest) return false;
+    SavedFile moved = std::move(rows[*latest]);
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*latest));
+    rows.push_back(std::move(moved));
+    return true;
   });
 }
 

@@ -36,7 +36,8 @@ SetAside move_to_replaced(const std::filesystem::path& folder, std::string_view 
 SetAside keep_changed_copy(const std::filesystem::path& folder, std::string_view file_name);
 
 // Records in the index of `folder` that the file recorded as `old_name` now lies at `new_name`,
-// replaced by the edition `replaced_by` (blank: only moved): its latest row is changed.
+// replaced by the edition `replaced_by` (blank: only moved): every row of the old name is changed,
+// its latest becoming the index's last.
 IndexWriteResult record_set_aside(const std::filesystem::path& folder, const std::string& old_name,
                                   const std::string& new_name, const std::string& replaced_by);
 
