@@ -60,7 +60,9 @@ TEST(EditionCheck, EachLookupOutcomeHasItsKind) {
     const EditionCheck check = judge_edition(number(c.held), c.lookup);
     EXPECT_EQ(check.state, c.state) << c.what;
     EXPECT_EQ(check.site_newest ? check.site_newest->normalised() : "", c.site_newest) << c.what;
-    if (c.state == EditionState::failed) EXPECT_EQ(check.ending, c.lookup.ending) << c.what;
+    if (c.state == EditionState::failed) {
+      EXPECT_EQ(check.ending, c.lookup.ending) << c.what;
+    }
   }
 }
 
