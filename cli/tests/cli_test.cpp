@@ -301,7 +301,7 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
       {{"outdated", "--help"}, kExitOk, "--jobs", ""},
       {{"list", "--help"}, kExitOk, "--csv", ""},
       {{"verify", "--help"}, kExitOk, "--repair", ""},
-      {{"list", "--json", "--csv"}, kExitUsage, "", "Excludes"},
+      {{"list", "--json", "--csv"}, kExitUsage, "", "excludes"},
       {{"outdated", "--jobs", "0"}, kExitUsage, "", "jobs"},
       {{"get", "--update", "a", "b"}, kExitUsage, "", "--update"},
       {{"search"}, kExitUsage, "", "KEYWORD"},
