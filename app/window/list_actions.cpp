@@ -182,18 +182,27 @@ DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, 
   for (const OutdatedDialog::Newer& edition : newer) items.push_back(edition.item);
   DownloadListWindow* list_window = start_download_list(window, view, SettingsFile::user(),
                                                         from_utf8(folder.string()), std::move(items));
+  if (list_window == nullptr) return nullptr;
+  // The list may have rows of other batches before these.
+  const int first_row = list_window->model()->rowCount() - static_cast<int>(newer.size());
   // Each standard's old files move once, when its new edition is first seen saved.
   auto moved = std::make_shared<std::vector<bool>>(newer.size(), false);
   QObject::connect(list_window, &DownloadListWindow::row_changed, list_window,
-                   [list_window, folder, newer = std::move(newer), moved](int row) {
-                     if (list_window->batch() == nullptr || row < 0 || static_cast<size_t>(row) >= newer.size() ||
-                         (*moved)[static_cast<size_t>(row)]) {
+                   [list_window, folder, first_row, newer = std::move(newer), moved](int row) {
+                     const int index = row - first_row;
+                     if (index < 0 || static_cast<size_t>(index) >= newer.size() || (*moved)[static_cast<size_t>(index)]) {
                        return;
                      }
-                     const ItemPhase phase = list_window->batch()->state(static_cast<size_t>(row)).phase;
-                     if (phase != ItemPhase::saved && phase != ItemPhase::already_saved) return;
-                     (*moved)[static_cast<size_t>(row)] = true;
-                     const OutdatedDialog::Newer& edition = newer[static_cast<size_t>(row)];
+                     ItemState saved;
+                     saved.phase = ItemPhase::saved;
+                     ItemState already;
+                     already.phase = ItemPhase::already_saved;
+                     const QString state = list_window->row_state_text(row);
+                     if (state != DownloadListWindow::state_text(saved) && state != DownloadListWindow::state_text(already)) {
+                       return;
+                     }
+                     (*moved)[static_cast<size_t>(index)] = true;
+                     const OutdatedDialog::Newer& edition = newer[static_cast<size_t>(index)];
                      QThreadPool::globalInstance()->start([folder, rows = edition.replaces,
                                                            number = edition.item.number] {
                        replace_old_editions(folder, rows, number);
