@@ -41,6 +41,7 @@ OutdatedDialog::OutdatedDialog(std::filesystem::path folder, OutdatedSettings se
   where->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(where);
   table_ = new QTableWidget(0, kColumnCount, this);
+  table_->setWordWrap(false);
   table_->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("已有版本"), QStringLiteral("网站最新版本"),
                                      QStringLiteral("状态")});
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -103,6 +104,7 @@ void OutdatedDialog::show_held(std::vector<HeldStandard> held) {
     table_->setItem(row, kSiteColumn, new QTableWidgetItem());
     table_->setItem(row, kStateColumn, new QTableWidgetItem(QString::fromUtf8(kWaitingText)));
   }
+  table_->resizeColumnsToContents();
   progress_->setRange(0, static_cast<int>(held_.size()));
   progress_->setValue(0);
   summary_->setText(QStringLiteral("%1 个标准").arg(held_.size()));
@@ -121,6 +123,7 @@ void OutdatedDialog::show_check(size_t index, const EditionCheck& check) {
     case EditionState::failed: state = lookup_failure_text(held_[index].number, check); break;
   }
   table_->item(row, kStateColumn)->setText(state);
+  table_->resizeColumnToContents(kSiteColumn);
   progress_->setValue(progress_->value() + 1);
 }
 
