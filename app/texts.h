@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "site/number_list.h"
+#include "site/number_lookup.h"
 #include "site/resolution.h"
 #include "site/standard_number.h"
 #include "text/charset.h"
@@ -74,6 +77,9 @@ inline constexpr char kNoDownloadPageLink[] =
 // 下载页中没有下载地址
 inline constexpr char kNoDownloadAddress[] =
     "\xcf\xc2\xd4\xd8\xd2\xb3\xd6\xd0\xc3\xbb\xd3\xd0\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7";
+// 下载地址中有控制字符
+inline constexpr char kAddressWithControlByte[] =
+    "\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7\xd6\xd0\xd3\xd0\xbf\xd8\xd6\xc6\xd7\xd6\xb7\xfb";
 // 已取消
 inline constexpr char kCancelled[] = "\xd2\xd1\xc8\xa1\xcf\xfb";
 
@@ -98,7 +104,8 @@ inline const char* resolve_failure_message(ResolveFailure failure) {
     case ResolveFailure::detail_page_empty:
     case ResolveFailure::detail_page_without_link: return kDetailPageFailed;
     case ResolveFailure::download_page_empty:
-    case ResolveFailure::download_page_without_address: return kDownloadPageFailed;
+    case ResolveFailure::download_page_without_address:
+    case ResolveFailure::download_address_with_control_byte: return kDownloadPageFailed;
     case ResolveFailure::proxy_refused: return kProxyRefused;
     case ResolveFailure::proxy_needs_password: return kProxyNeedsPassword;
     case ResolveFailure::none:
@@ -114,6 +121,7 @@ inline const char* resolve_failure_reason(ResolveFailure failure) {
     case ResolveFailure::not_a_site_link: return kNoLink;
     case ResolveFailure::detail_page_without_link: return kNoDownloadPageLink;
     case ResolveFailure::download_page_without_address: return kNoDownloadAddress;
+    case ResolveFailure::download_address_with_control_byte: return kAddressWithControlByte;
     case ResolveFailure::cancelled: return kCancelled;
     case ResolveFailure::none: return "";
     default: return resolve_failure_message(failure);
@@ -128,6 +136,33 @@ inline std::string number_lookup_reason(const StandardNumber& wanted, size_t hit
   if (const char* proxy = proxy_failure_text(ending)) return gbk_to_utf8(proxy);
   if (hits_searched == 0 && ending != TransferEnd::complete) return gbk_to_utf8(kSearchFailed);
   return "未找到：" + wanted.normalised() + "（搜索到 " + std::to_string(hits_searched) + " 条结果）";
+}
+
+// Why a look-up by number chose no edition (UTF-8), or "" when it chose one: the reasons of
+// number_lookup_reason, and "结果页不完整" for a results page cut off on the way, whatever part of
+// it arrived (the newest edition cannot be known from part of the page).
+inline std::string number_lookup_failure(const StandardNumber& wanted, const NumberLookup& lookup) {
+  if (!lookup.whole && lookup.hits_searched != 0 && !proxy_failure_text(lookup.ending)) {
+    return gbk_to_utf8(kResultsPageCut);
+  }
+  if (lookup.matches.empty() || !lookup.whole) {
+    return number_lookup_reason(wanted, lookup.hits_searched, lookup.ending);
+  }
+  return "";
+}
+
+// The lines of a number list that were skipped for holding no standard number (UTF-8), one
+// text a line: "第 N 行没有标准编号，已跳过", and a count of those past the ones named.
+inline std::vector<std::string> skipped_list_lines(const NumberList& list) {
+  std::vector<std::string> lines;
+  for (const size_t line : list.skipped_lines) {
+    lines.push_back("第 " + std::to_string(line) + " 行没有标准编号，已跳过");
+  }
+  if (list.skipped > list.skipped_lines.size()) {
+    lines.push_back("另有 " + std::to_string(list.skipped - list.skipped_lines.size()) +
+                    " 行没有标准编号，已跳过");
+  }
+  return lines;
 }
 
 }  // namespace tolvaren::texts

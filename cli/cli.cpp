@@ -100,8 +100,9 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                 "Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
                 "(a numbered copy); without it such a link is skipped with 已存在：FILE");
   get->add_option("--failed", get_options.failed,
-                  "Write each item that failed to FILE as a --from-file line (TITLE<TAB>LINK),\n"
-                  "so that --from-file FILE retries exactly the failures");
+                  "At the end (also after Ctrl+C), make FILE the list of every item not saved\n"
+                  "(failed, stopped, not started): a link as a --from-file line (TITLE<TAB>LINK),\n"
+                  "a number as a --numbers line; FILE may be the input list itself");
   get->add_option("--number", get_options.numbers,
                   "Also get this standard number (repeatable): the edition its year names, else "
                   "the newest")

@@ -77,7 +77,9 @@ struct CheckOptions {
 
 int run_check(const Session& session, const CheckOptions& options, Io& io);
 
-// A text on one line: control characters (tabs and line ends included) become spaces.
+// A text made inert for a terminal, on one line: each control character (C0 with tabs and line
+// ends, DEL, C1) and each bidirectional mark, embedding, override or isolate becomes a space.
+// Everything printed that came from the site or a file goes through here.
 std::string one_line(std::string text);
 
 }  // namespace tolvaren::cli

@@ -1,7 +1,7 @@
 // tolvaren-cli verify: a folder checked against its index, one line per difference on standard
-// output; nothing there and exit 0 when every recorded file is as it was saved. --prune drops the
-// rows of files that are gone; --repair downloads missing and changed files again, keeping a
-// changed copy under a name that says so.
+// output; nothing there and exit 0 when every recorded file is as it was saved; exit 1 for a
+// folder without an index. --prune drops the rows of files that are gone; --repair downloads
+// missing and changed files again, keeping a changed copy under a name that says so.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,6 +38,12 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
   if (!std::filesystem::is_directory(folder, error)) {
     io.err << "tolvaren-cli: " << one_line(folder.string()) << ": not a folder\n";
     return kExitUsage;
+  }
+  // No index: nothing was recorded there to match, which is not a folder that matches.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(folder / kFolderIndexName, error))) {
+    io.err << "tolvaren-cli: " << one_line(folder.string()) << " has no index ("
+           << kFolderIndexName << ")\n";
+    return kExitFailed;
   }
   const std::vector<FolderDifference> differences = verify_folder(folder);
   for (const FolderDifference& d : differences) {

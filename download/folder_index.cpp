@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "text/ascii_case.h"
 #include "text/utf8.h"
 
 namespace tolvaren {
@@ -235,6 +236,13 @@ std::string_view index_problem_name(IndexProblemKind kind) {
     case IndexProblemKind::bad_file_name: return "bad_file_name";
   }
   return "unknown";
+}
+
+std::string_view link_key(std::string_view link) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (starts_with_ignoring_case(link, scheme)) return link.substr(scheme.size());
+  }
+  return link;
 }
 
 std::string format_local_time(local_seconds time) {

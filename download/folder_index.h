@@ -180,9 +180,13 @@ IndexWriteResult record_download(const std::filesystem::path& folder,
 // For each recorded file name, the place of the latest good row that names it.
 std::vector<bool> latest_row_flags(const FolderIndex& index);
 
-// The latest good row for `link` whose file is still in `folder` as a regular file (not a link)
-// of the recorded size, among rows that no later row has taken the file name from; nullopt when
-// there is none or `link` is empty.
+// `link` without a leading "http://" or "https://" (in any case): the site's links are written
+// either way, so two spellings of one link compare equal by it.
+std::string_view link_key(std::string_view link);
+
+// The latest good row for `link` (compared by link_key) whose file is still in `folder` as a
+// regular file (not a link) of the recorded size, among rows that no later row has taken the file
+// name from; nullopt when there is none or `link` is empty.
 std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesystem::path& folder,
                                     std::string_view link);
 

@@ -303,7 +303,10 @@ std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesys
   const auto latest = latest_rows(index);
   for (size_t i = index.files.size(); i-- > 0;) {
     const SavedFile& row = index.files[i];
-    if (row.link != link || latest.at(row.file_name) != i || !subfolder_is_plain(folder, row.file_name)) continue;
+    if (link_key(row.link) != link_key(link) || latest.at(row.file_name) != i ||
+        !subfolder_is_plain(folder, row.file_name)) {
+      continue;
+    }
     struct stat status {};
     if (::lstat((folder / row.file_name).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         static_cast<uint64_t>(status.st_size) == row.bytes) {

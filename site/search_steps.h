@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "site/hit.h"
@@ -22,6 +24,9 @@ struct ResultsPage {
   bool whole = false;
   long status = 0;
   TransferEnd ending = TransferEnd::no_response;
+  ConnectFailure connect_failure = ConnectFailure::none;  // why, for TransferEnd::no_response
+  // The wait the final reply's Retry-After asks for (of a 429 or 503 after the retries).
+  std::optional<std::chrono::seconds> site_wait;
 };
 
 // The results page at `url`; an empty text on any failure. Over a connection of `pool` when one
@@ -30,10 +35,11 @@ ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
                           const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr);
 
 // Calls `on_hit` with the row of each hit of `page`, in page order, at most kMaxHitsPerPage;
-// stops early when it returns false. Returns the number of hits the page holds (up to that cap).
-// The page is taken by value: a caller that moves it in spares a copy of a page that can be
-// tens of MiB.
-int32_t each_hit(Text page, const Text& site_host, const std::function<bool(const HitRow&)>& on_hit);
+// stops early when it returns false. Returns the number of hits the page holds (up to that cap);
+// `more_than_listed` (may be null) tells whether it holds more than the cap. The page is taken
+// by value: a caller that moves it in spares a copy of a page that can be tens of MiB.
+int32_t each_hit(Text page, const Text& site_host, const std::function<bool(const HitRow&)>& on_hit,
+                 bool* more_than_listed = nullptr);
 
 // The rows of every hit of `page`, in page order (each_hit).
 std::vector<HitRow> cut_hits(Text page, const Text& site_host);

@@ -74,9 +74,8 @@ ResolveFunction window_resolver(MainView& view) {
       if (!wanted) return ItemResolution{"", "not a standard number: " + item.number};
       const NumberLookup lookup =
           look_up_number(*wanted, view.site_host(), view.page_fetch_limits(), &cancel);
-      if (lookup.matches.empty()) {
-        return ItemResolution{"", texts::number_lookup_reason(*wanted, lookup.hits_searched,
-                                                              lookup.ending)};
+      if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
+        return ItemResolution{"", std::move(failure)};
       }
       // The newest edition, or the asked one; of two of one edition, the first on the page.
       link = lookup.matches.front().link_cell;
@@ -84,8 +83,9 @@ ResolveFunction window_resolver(MainView& view) {
     }
     const Resolution r = resolve_hit(link, view.site_host(), view.page_fetch_limits(), &cancel);
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
-    return ItemResolution{gbk_to_utf8(r.address.view()), "", gbk_to_utf8(title.view()),
-                          gbk_to_utf8(link.view())};
+    const std::string utf8_title = gbk_to_utf8(title.view());
+    return ItemResolution{gbk_to_utf8(r.address.view()), "", utf8_title, gbk_to_utf8(link.view()),
+                          normalised_title_number(utf8_title)};
   };
 }
 
@@ -93,8 +93,7 @@ std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& row
   std::vector<BatchItem> items;
   for (int row : rows) {
     const std::string title = list.cell_text(row, 0).toStdString();
-    const std::optional<StandardNumber> number = title_number(title);
-    items.push_back({title, list.cell_text(row, 1).toStdString(), number ? number->normalised() : ""});
+    items.push_back({title, list.cell_text(row, 1).toStdString(), normalised_title_number(title)});
   }
   return items;
 }
@@ -108,10 +107,13 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
 
 DownloadListWindow* download_numbers(MainWindow& window, MainView& view) {
   NumberBox box(&window);
-  if (box.exec() != QDialog::Accepted) return nullptr;
-  std::vector<BatchItem> items;
-  for (const StandardNumber& number : box.numbers()) items.push_back({"", "", number.normalised()});
-  return open_download_list(window, view, std::move(items));
+  // Cancelling the folder chooser brings the box back with the list as it was.
+  while (box.exec() == QDialog::Accepted) {
+    std::vector<BatchItem> items;
+    for (const StandardNumber& number : box.numbers()) items.push_back({"", "", number.normalised()});
+    if (DownloadListWindow* list = open_download_list(window, view, std::move(items))) return list;
+  }
+  return nullptr;
 }
 
 namespace {
@@ -138,6 +140,15 @@ DownloadListWindow* start_download_list(MainWindow& window, MainView& view, cons
   batch.download.proxy = program_proxy();
   batch.download.pacer = &program_pacer();
   batch.download.paced_host = view.site_host().bytes();
+  // One list serves every batch: an open one takes the new rows after its own.
+  for (DownloadListWindow* open : window.findChildren<DownloadListWindow*>()) {
+    if (!open->takes_batches()) continue;
+    open->add_batch(std::move(items), batch, window_resolver(view));
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
   std::vector<int> widths;
   if (const auto saved = settings.get(kColumnsSetting)) widths = parse_widths(*saved);
   auto* list_window =
