@@ -486,7 +486,7 @@ TEST(VerifyFolder, ReportsEachFileThatNoLongerMatchesItsLatestRow) {
   fs::remove(folder / "gone.pdf");
   fs::rename(folder / "linked.pdf", folder / "target.pdf");
   fs::create_symlink(folder / "target.pdf", folder / "linked.pdf");
-  write_file(index_path(folder), read_file(index_path(folder)) + "8,t,l,a,x.pdf,1,nothex,2026-12-13T10:00:00Z\r\n");
+  write_file(index_path(folder), read_file(index_path(folder)) + "8,t,l,a,x.pdf,1,nothex,2026-12-13 10:00:00,\r\n");
 
   const std::vector<FolderDifference> expected = {
       {FolderDifferenceKind::index_problem, "", "line 9: bad_digest"},
