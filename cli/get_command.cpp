@@ -18,6 +18,8 @@
 #include "cli/link_list.h"
 #include "cli/messages.h"
 #include "cli/number_lookup.h"
+#include "cli/outdated_report.h"
+#include "collection/replaced_files.h"
 #include "cli/output.h"
 #include "cli/progress_board.h"
 #include "cli/search_failure.h"
@@ -314,9 +316,73 @@ bool write_unsaved_list(const std::filesystem::path& path, const std::vector<Bat
   return false;
 }
 
+// get --update: the newer edition of each standard of the folder downloaded as `get` downloads,
+// then the files it replaces moved into 已被代替/ and their rows changed.
+int run_update(const Session& session, const GetOptions& options, Io& io) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.folder, error)) {
+    io.err << "tolvaren-cli: " << one_line(options.folder.string()) << ": not a folder\n";
+    return kExitUsage;
+  }
+  const FolderCheck check = check_folder(session, options.folder, kLookupsAtOnce, io);
+  if (session.cancel->load()) return kExitInterrupted;
+  bool failed = false;
+  std::vector<BatchItem> items;
+  std::vector<size_t> standard_of;  // the held standard of each item
+  for (size_t i = 0; i < check.held.size(); ++i) {
+    const EditionCheck& edition = check.checks[i];
+    if (edition.state == EditionState::failed) {
+      io.err << "failed: " << one_line(check.held[i].number.normalised()) << ": "
+             << one_line(lookup_failure_words(check.held[i].number, edition)) << "\n";
+      failed = true;
+    } else if (edition.state == EditionState::gone) {
+      io.err << "gone: " << one_line(check.held[i].number.normalised()) << " is not on the site any more\n";
+    } else if (edition.state == EditionState::newer) {
+      items.push_back(newer_edition_item(edition));
+      standard_of.push_back(i);
+    }
+  }
+  if (items.empty()) {
+    io.err << "tolvaren-cli: no newer editions for " << check.held.size() << " standard(s) of "
+           << one_line(options.folder.string()) << "\n";
+    return failed ? kExitFailed : kExitOk;
+  }
+  GetRun run(session, options, io);
+  const std::vector<StandardNumber> no_numbers;
+  if (!run.run(items, no_numbers)) failed = true;
+  for (size_t item = 0; item < items.size(); ++item) {
+    if (!run.saved(item)) continue;
+    for (const ReplacedFile& file :
+         replace_old_editions(options.folder, check.held[standard_of[item]].rows, items[item].number)) {
+      if (file.recorded) {
+        io.err << "replaced: " << one_line(file.old_name) << " -> " << one_line(file.moved.recorded_name) << "\n";
+      } else {
+        io.err << "not moved: " << one_line(file.old_name)
+               << (file.moved.ok() ? ": moved, but the index could not be changed" : ": it is not a plain file here")
+               << "\n";
+        failed = true;
+      }
+    }
+  }
+  if (session.cancel->load()) return kExitInterrupted;
+  if (run.output_error() != 0) return output_failure_code(run.output_error(), io);
+  return failed ? kExitFailed : kExitOk;
+}
+
 }  // namespace
 
 int run_get(const Session& session, const GetOptions& options, Io& io) {
+  if (options.update) {
+    if (options.search || options.from_file || !options.numbers.empty() || options.numbers_file ||
+        options.links.size() > 1) {
+      io.err << "tolvaren-cli get: --update takes one folder and no LINKs, --search, --from-file, --number "
+                "or --numbers\n";
+      return kExitUsage;
+    }
+    GetOptions update = options;
+    if (!options.links.empty()) update.folder = options.links.front();
+    return run_update(session, update, io);
+  }
   if (options.search && !keyword_usable(*options.search, io)) return kExitUsage;
   // Refused before any request, so that a run never ends with its failures nowhere to go.
   if (options.failed) {

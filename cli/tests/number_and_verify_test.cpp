@@ -236,7 +236,7 @@ TEST_F(CliTest, VerifyNamesEachFileThatDiffersFromTheIndex) {
     file.file_name = name;
     file.bytes = bytes.size();
     file.sha256 = sha256_of(bytes);
-    file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    file.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     ASSERT_TRUE(record_saved_file(folder_, file).ok());
   };
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
@@ -280,7 +280,7 @@ TEST_F(CliTest, VerifyPrintsAnIndexedNameWithoutItsControls) {
   file.file_name = "a\u009b31m\u202egpj.pdf";
   file.bytes = 1;
   file.sha256 = sha256_of("x");
-  file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  file.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
   ASSERT_TRUE(record_saved_file(folder_, file).ok());
   const CliResult r = run({"verify", folder_.string()});
   EXPECT_EQ(r.code, kExitFailed);

@@ -241,7 +241,7 @@ TEST_F(ListActionsTest, TheMenuKeyOpensTheMenuOfTheCurrentRow) {
     }
   }
   EXPECT_EQ(texts, (QStringList{QStringLiteral("解析下载地址"), QStringLiteral("下载选中的项目"),
-                                QStringLiteral("按编号下载…"),
+                                QStringLiteral("按编号下载…"), QStringLiteral("查新…"),
                                 QStringLiteral("复制标题"), QStringLiteral("复制链接"),
                                 QStringLiteral("在浏览器中打开详情页"), QStringLiteral("导出列表…"),
                                 QStringLiteral("清空列表"), QStringLiteral("检查网站")}));
