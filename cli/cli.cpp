@@ -14,6 +14,7 @@
 #include "cli/messages.h"
 #include "cli/settings_words.h"
 #include "cli/cli11_words.h"
+#include "download/folder_index.h"
 #include "settings/network_option.h"
 #include "settings/site_host.h"
 #include "settings/site_option.h"
@@ -134,9 +135,10 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                     "blank lines\nand lines starting with # are skipped"))
       ->type_name(_("FILE"));
   get->add_flag("--update", get_options.update,
-                _("Download the newer edition of every standard that outdated names into the folder\n"
-                  "(-o DIR or the one LINK argument, which is then a folder) and move each replaced\n"
-                  "file into its 已被代替 subfolder, recording both in the index"));
+                fill(_("Download the newer edition of every standard that outdated names into the "
+                       "folder\n(-o DIR or the one LINK argument, which is then a folder) and move "
+                       "each replaced\nfile into its %1 subfolder, recording both in the index"),
+                     {kReplacedFolderName}));
   get->add_option("LINK", get_options.links, _("A hit's LINK or detail page address"));
 
   std::string verify_folder = ".";
@@ -148,8 +150,9 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   verify->add_option("DIR", verify_folder, _("The folder (default: the current one)"));
   CLI::Option* repair_flag = verify->add_flag(
       "--repair", verify_repair,
-      _("Download each missing or changed file again under its recorded name; a changed file is\n"
-        "first kept as \"NAME (已修改).EXT\". Never deletes a file"));
+      fill(_("Download each missing or changed file again under its recorded name; a changed "
+             "file is\nfirst kept as \"%1\". Never deletes a file"),
+           {"NAME (已修改).EXT"}));
   verify->add_flag("--prune", verify_prune,
                    _("Drop the index rows of files that are no longer in the folder (each named)"))
       ->excludes(repair_flag);
@@ -184,7 +187,8 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                      "alike)"));
   CLI::Option* list_json = list->add_flag("--json", list_options.json, _("One JSON array instead"));
   list->add_flag("--csv", list_options.csv,
-                 _("CSV for a spreadsheet instead (UTF-8 with a byte-order mark): 编号,标题,文件,状态"))
+                 fill(_("CSV for a spreadsheet instead (UTF-8 with a byte-order mark): %1"),
+                      {"编号,标题,文件,状态"}))
       ->excludes(list_json);
 
   CheckOptions check_options;

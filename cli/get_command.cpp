@@ -321,7 +321,7 @@ bool write_unsaved_list(const std::filesystem::path& path, const std::vector<Bat
 int run_update(const Session& session, const GetOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(options.folder.string()) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(options.folder.string())}) << "\n";
     return kExitUsage;
   }
   const FolderCheck check = check_folder(session, options.folder, kLookupsAtOnce, io);
@@ -332,19 +332,24 @@ int run_update(const Session& session, const GetOptions& options, Io& io) {
   for (size_t i = 0; i < check.held.size(); ++i) {
     const EditionCheck& edition = check.checks[i];
     if (edition.state == EditionState::failed) {
-      io.err << "failed: " << one_line(check.held[i].number.normalised()) << ": "
-             << one_line(lookup_failure_words(check.held[i].number, edition)) << "\n";
+      io.err << fill(_("failed: %1: %2"), {one_line(check.held[i].number.normalised()),
+                                            one_line(lookup_failure_words(check.held[i].number, edition))})
+             << "\n";
       failed = true;
     } else if (edition.state == EditionState::gone) {
-      io.err << "gone: " << one_line(check.held[i].number.normalised()) << " is not on the site any more\n";
+      io.err << fill(_("gone: %1 is not on the site any more"), {one_line(check.held[i].number.normalised())})
+             << "\n";
     } else if (edition.state == EditionState::newer) {
       items.push_back(newer_edition_item(edition));
       standard_of.push_back(i);
     }
   }
   if (items.empty()) {
-    io.err << "tolvaren-cli: no newer editions for " << check.held.size() << " standard(s) of "
-           << one_line(options.folder.string()) << "\n";
+    io.err << "tolvaren-cli: "
+           << fill(_n("no newer editions for %1 standard of %2", "no newer editions for %1 standards of %2",
+                      check.held.size()),
+                   {std::to_string(check.held.size()), one_line(options.folder.string())})
+           << "\n";
     return failed ? kExitFailed : kExitOk;
   }
   GetRun run(session, options, io);
@@ -355,10 +360,12 @@ int run_update(const Session& session, const GetOptions& options, Io& io) {
     for (const ReplacedFile& file :
          replace_old_editions(options.folder, check.held[standard_of[item]].rows, items[item].number)) {
       if (file.recorded) {
-        io.err << "replaced: " << one_line(file.old_name) << " -> " << one_line(file.moved.recorded_name) << "\n";
+        io.err << fill(_("replaced: %1 -> %2"), {one_line(file.old_name), one_line(file.moved.recorded_name)})
+               << "\n";
       } else {
-        io.err << "not moved: " << one_line(file.old_name)
-               << (file.moved.ok() ? ": moved, but the index could not be changed" : ": it is not a plain file here")
+        io.err << fill(file.moved.ok() ? _("not moved: %1: moved, but the index could not be changed")
+                                         : _("not moved: %1: it is not a plain file here"),
+                       {one_line(file.old_name)})
                << "\n";
         failed = true;
       }
@@ -375,8 +382,9 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   if (options.update) {
     if (options.search || options.from_file || !options.numbers.empty() || options.numbers_file ||
         options.links.size() > 1) {
-      io.err << "tolvaren-cli get: --update takes one folder and no LINKs, --search, --from-file, --number "
-                "or --numbers\n";
+      io.err << "tolvaren-cli get: "
+             << _("--update takes one folder and no LINKs, --search, --from-file, --number or --numbers")
+             << "\n";
       return kExitUsage;
     }
     GetOptions update = options;

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "cli/output.h"
 #include "collection/catalogue_rows.h"
 
@@ -50,12 +51,16 @@ std::string csv_field(const std::string& text) {
 int run_list(const ListOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(options.folder.string()) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(options.folder.string())}) << "\n";
     return kExitUsage;
   }
   const FolderIndex index = read_folder_index(options.folder);
   if (!index.problems.empty()) {
-    io.err << "tolvaren-cli: " << index.problems.size() << " line(s) of the index were not read (see verify)\n";
+    io.err << "tolvaren-cli: "
+           << fill(_n("%1 line of the index was not read (see verify)",
+                      "%1 lines of the index were not read (see verify)", index.problems.size()),
+                   {std::to_string(index.problems.size())})
+           << "\n";
   }
   const std::vector<CatalogueRow> rows = catalogue_rows(index, options.folder, options.words);
   if (options.json) {

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/output.h"
+#include "cli/window_words.h"
 #include "collection/replaced_files.h"
 #include "download/download_error.h"
 #include "download/download_job.h"
@@ -99,12 +100,12 @@ bool is_gone(const std::filesystem::path& folder, const std::string& recorded) {
   return ::lstat((folder / recorded).c_str(), &status) != 0 && errno == ENOENT;
 }
 
-const char* set_aside_words(SetAsideFailure failure) {
+std::string set_aside_words(SetAsideFailure failure) {
   switch (failure) {
     case SetAsideFailure::none: return "";
-    case SetAsideFailure::not_plain_file: return "not a plain file, or in a folder that is a link";
-    case SetAsideFailure::missing: return "not there";
-    case SetAsideFailure::system: return "the file could not be renamed";
+    case SetAsideFailure::not_plain_file: return _("not a plain file, or in a folder that is a link");
+    case SetAsideFailure::missing: return _("not there");
+    case SetAsideFailure::system: return _("the file could not be renamed");
   }
   return "";
 }
@@ -113,21 +114,25 @@ const char* set_aside_words(SetAsideFailure failure) {
 // empty when it was saved there.
 std::string download_again(const Session& session, const std::filesystem::path& folder, const SavedFile& row,
                            Io& io) {
-  if (row.link.empty()) return "the index records no link for it";
+  if (row.link.empty()) return _("the index records no link for it");
   const LinkResolution resolution = resolve_link(session, row.link);
-  if (!resolution.ok()) return resolution.reason + " (" + resolution.error + ")";
+  if (!resolution.ok()) return fill(_("%1 (%2)"), {resolution.reason_words, resolution.error_words});
   DownloadJob job(resolution.address, session.download);
   const ProbeResult probe = job.probe();
-  if (!probe.error.ok()) return describe_download_error(probe.error);
+  if (!probe.error.ok()) return download_failure_words(probe.error);
   const std::filesystem::path target = folder / row.file_name;
   const DownloadResult result = job.download(target, /*replace_existing=*/false, probe.size, {});
-  if (!result.error.ok()) return describe_download_error(result.error);
+  if (!result.error.ok()) return download_failure_words(result.error);
   SavedFile origin = row;
   origin.address = resolution.address;
   const IndexWriteResult recorded = record_download(folder, result.saved_as, origin, result.sha256, result.bytes);
   io.out << result.saved_as.string() << "\n";
-  if (!recorded.ok()) return "saved as " + result.saved_as.string() + " but not recorded in the index";
-  if (result.saved_as != target) return "saved as " + result.saved_as.string() + ", not under its recorded name";
+  if (!recorded.ok()) {
+    return fill(_("saved as %1 but not recorded in the index"), {result.saved_as.string()});
+  }
+  if (result.saved_as != target) {
+    return fill(_("saved as %1, not under its recorded name"), {result.saved_as.string()});
+  }
   return "";
 }
 
@@ -136,7 +141,7 @@ std::string download_again(const Session& session, const std::filesystem::path& 
 int run_prune(const std::filesystem::path& folder, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(folder.string()) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(folder.string())}) << "\n";
     return kExitUsage;
   }
   std::vector<std::string> dropped;
@@ -154,19 +159,24 @@ int run_prune(const std::filesystem::path& folder, Io& io) {
     return !dropped.empty();
   });
   if (!result.ok() && !(result.failure == IndexWriteFailure::system && result.system_error == ENOENT)) {
-    io.err << "tolvaren-cli: the index of " << one_line(folder.string()) << " could not be changed\n";
+    io.err << "tolvaren-cli: " << fill(_("the index of %1 could not be changed"), {one_line(folder.string())})
+           << "\n";
     return kExitFailed;
   }
-  for (const std::string& name : dropped) io.out << "dropped: " << one_line(name) << "\n";
+  for (const std::string& name : dropped) io.out << fill(_("dropped: %1"), {one_line(name)}) << "\n";
   if (const auto failure = output_failure(io)) return *failure;
-  io.err << "tolvaren-cli: " << dropped.size() << " file(s) no longer in the folder dropped from its index\n";
+  io.err << "tolvaren-cli: "
+         << fill(_n("%1 file no longer in the folder dropped from its index",
+                    "%1 files no longer in the folder dropped from its index", dropped.size()),
+                 {std::to_string(dropped.size())})
+         << "\n";
   return kExitOk;
 }
 
 int run_repair(const Session& session, const std::filesystem::path& folder, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(folder.string()) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(folder.string())}) << "\n";
     return kExitUsage;
   }
   const FolderIndex index = read_folder_index(folder);
@@ -177,8 +187,10 @@ int run_repair(const Session& session, const std::filesystem::path& folder, Io& 
     const bool changed = difference.kind == FolderDifferenceKind::size_changed ||
                          difference.kind == FolderDifferenceKind::content_changed;
     if (difference.kind != FolderDifferenceKind::missing && !changed) {
-      io.err << "not repaired: " << difference_words(difference.kind) << ": "
-             << one_line(difference.file_name.empty() ? difference.detail : difference.file_name) << "\n";
+      io.err << fill(_("not repaired: %1: %2"),
+                     {difference_words(difference.kind),
+                      one_line(difference.file_name.empty() ? difference.detail : difference.file_name)})
+             << "\n";
       failed = true;
       continue;
     }
@@ -190,15 +202,16 @@ int run_repair(const Session& session, const std::filesystem::path& folder, Io& 
     if (changed) {
       const SetAside kept = keep_changed_copy(folder, row->file_name);
       if (!kept.ok()) {
-        io.err << "not repaired: " << one_line(row->file_name) << ": " << set_aside_words(kept.failure) << "\n";
+        io.err << fill(_("not repaired: %1: %2"), {one_line(row->file_name), set_aside_words(kept.failure)})
+               << "\n";
         failed = true;
         continue;
       }
-      io.err << "kept the changed copy: " << one_line(kept.recorded_name) << "\n";
+      io.err << fill(_("kept the changed copy: %1"), {one_line(kept.recorded_name)}) << "\n";
     }
     const std::string failure = download_again(session, folder, *row, io);
     if (!failure.empty()) {
-      io.err << "not repaired: " << one_line(row->file_name) << ": " << one_line(failure) << "\n";
+      io.err << fill(_("not repaired: %1: %2"), {one_line(row->file_name), one_line(failure)}) << "\n";
       failed = true;
     }
   }

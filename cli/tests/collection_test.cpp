@@ -54,7 +54,7 @@ TEST_F(Collection, AFolderOfOldEditionsIsMadeCurrentByGetUpdate) {
                                  "newer: GB 90012-2010 -> GB 90012-2018 虚构建筑防火通用规范 (防火 2010.pdf)",
                                  "current: GB/T 90001-2020 (GB_T 90001-2020 示例混凝土强度检验方法.pdf)",
                                  "newer: JGJ/T 9104-2011 -> JGJ/T 9104-2017 演示钢结构焊接技术规程 (焊接.pdf)",
-                                 "3 standard(s): 1 current, 2 newer, 0 gone, 0 failed"}))
+                                 "3 standards: 1 current, 2 newer, 0 gone, 0 failed"}))
       << r.out;
 
   r = run_on_site({"get", "--update", folder_.string()});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -292,7 +293,11 @@ bool has_english_sentence(std::string_view text, std::string& sentence) {
 }
 
 // `text` without what the site or the test names: quoted titles and the given names.
-std::string without(std::string text, const std::vector<std::string>& names) {
+std::string without(std::string text, std::vector<std::string> names) {
+  // The longest first: a name inside another (a title "防火规范" within a typed keyword) would
+  // otherwise leave the rest of the longer one behind.
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& name : names) {
     for (size_t at; !name.empty() && (at = text.find(name)) != std::string::npos;) text.erase(at, name.size());
   }
@@ -331,6 +336,8 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
         {{"get", "--help"}, kExitOk},
         {{"verify", "--help"}, kExitOk},
         {{"check", "--help"}, kExitOk},
+        {{"outdated", "--help"}, kExitOk},
+        {{"list", "--help"}, kExitOk},
         {{"bogus"}, kExitUsage},
         {{"get", "--jobs", "x", good}, kExitUsage},
         {{"get", "--jobs", "99", good}, kExitUsage},
@@ -347,6 +354,10 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
         {{"get", "-o", out.string(), good}, kExitOk},  // already there
         {{"verify", out.string()}, kExitOk},
         {{"verify", (out / "nowhere").string()}, kExitUsage},
+        {{"verify", "--prune", out.string()}, kExitOk},
+        {{"list", (out / "nowhere").string()}, kExitUsage},
+        {{"outdated", (out / "nowhere").string()}, kExitUsage},
+        {{"get", "--update", (out / "nowhere").string()}, kExitUsage},
         {{"check"}, kExitOk},
     };
     std::vector<CliResult> results;
