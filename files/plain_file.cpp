@@ -21,7 +21,13 @@ UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t mode) {
+namespace {
+
+// How often a create starts over when the file it found went away before it was opened.
+constexpr int kCreateTries = 10;
+
+// One try; `vanished` when the file went away between two of its steps.
+PlainFile open_once(const std::filesystem::path& path, int flags, mode_t mode, bool& vanished) {
   PlainFile result;
   // O_NONBLOCK keeps a FIFO or a device from hanging the open; it is cleared below.
   const int safe_flags = (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -38,6 +44,10 @@ PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t m
   if (!result.fd) {
     result.fd = UniqueFd(::open(path.c_str(), safe_flags));
     if (!result.fd) {
+      if (errno == ENOENT && (flags & O_CREAT)) {
+        vanished = true;
+        return result;
+      }
       // ELOOP: a symlink; ENXIO: a FIFO without a writer or a socket.
       if (errno == ELOOP || errno == ENXIO || errno == EISDIR) {
         result.not_plain = true;
@@ -53,6 +63,11 @@ PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t m
     result.fd = UniqueFd();
     return result;
   }
+  if (S_ISREG(status.st_mode) && status.st_nlink == 0 && (flags & O_CREAT)) {
+    vanished = true;
+    result.fd = UniqueFd();
+    return result;
+  }
   if (!S_ISREG(status.st_mode) || status.st_nlink != 1) {
     result.not_plain = true;
     result.fd = UniqueFd();
@@ -64,6 +79,22 @@ PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t m
     result.fd = UniqueFd();
   }
   return result;
+}
+
+}  // namespace
+
+PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t mode) {
+  // Another program removed the file between our create's refusal and our open (or our open
+  // and our look at it): with O_CREAT, try again rather than fail or call it no plain file.
+  for (int tries = 1;; ++tries) {
+    bool vanished = false;
+    PlainFile result = open_once(path, flags, mode, vanished);
+    if (!vanished) return result;
+    if (tries == kCreateTries) {
+      result.error = ENOENT;
+      return result;
+    }
+  }
 }
 
 }  // namespace tolvaren
