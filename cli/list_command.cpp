@@ -14,6 +14,17 @@ namespace tolvaren::cli {
 
 namespace {
 
+// The state as a person reads it, in the run's language.
+std::string state_line_words(const CatalogueRow& row) {
+  switch (row.state) {
+    case CatalogueState::saved: return _("saved");
+    case CatalogueState::replaced: return fill(_("replaced by %1"), {row.row.replaced_by});
+    case CatalogueState::missing: return _("file missing");
+  }
+  return "";
+}
+
+// The state as the CSV gives it: the index's own words, the same in every language.
 std::string state_words(const CatalogueRow& row) {
   switch (row.state) {
     case CatalogueState::saved: return "已保存";
@@ -81,7 +92,7 @@ int run_list(const ListOptions& options, Io& io) {
   } else {
     for (const CatalogueRow& row : rows) {
       io.out << one_line(row.number) << '\t' << one_line(row.row.title) << '\t' << one_line(row.row.file_name)
-             << '\t' << one_line(state_words(row)) << '\n';
+             << '\t' << one_line(state_line_words(row)) << '\n';
     }
   }
   if (const auto failure = output_failure(io)) return *failure;

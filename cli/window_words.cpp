@@ -163,6 +163,7 @@ std::string download_failure_words(const DownloadError& error) {
     case DownloadFailure::file_changed:
       return _("The file was changed while it downloaded (another program cut or rewrote it); "
                "nothing was saved, please download it again.");
+    case DownloadFailure::name_taken: return _("Another file has just taken the file's name.");
     case DownloadFailure::other: break;
   }
   return fill(_("The download failed: %1"), {error.detail});

@@ -323,7 +323,7 @@ TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
     dead = gone->host();
   }
   // Named as what it is, not as a search without hits.
-  const std::string refused = "the site refused the connection (tolvaren-cli check shows where the road to the site breaks)";
+  const std::string refused = "网站拒绝连接（tolvaren-cli check 可以查出通往网站的路断在哪里）";
   const CliResult search = run({"--site", dead, "search", "GB"});
   EXPECT_EQ(search.code, kExitFailed);
   EXPECT_EQ(search.err, refused + "\n");

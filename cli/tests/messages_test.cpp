@@ -355,7 +355,7 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
         {{"verify", out.string()}, kExitOk},
         {{"verify", (out / "nowhere").string()}, kExitUsage},
         {{"verify", "--prune", out.string()}, kExitOk},
-        {{"list", (out / "nowhere").string()}, kExitUsage},
+        {{"list", (out / "nowhere").string()}, kExitOk},  // a word to look for, not a folder
         {{"outdated", (out / "nowhere").string()}, kExitUsage},
         {{"get", "--update", (out / "nowhere").string()}, kExitUsage},
         {{"check"}, kExitOk},
@@ -378,10 +378,11 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
     results.push_back(run({"--site", "http://example.org", "search", "GB"}));
     EXPECT_EQ(results.back().code, kExitUsage);
 
-    // And what the user typed, which comes back in a message.
+    // And what the user typed, which comes back in a message; the name of the subfolder of
+    // replaced editions and the CSV's header, which are the same in every language.
     const std::vector<std::string> names = {saved,        out.string(), demo::standard_file_name(s),
                                             s.title(),    site_->host(), "防火规范",
-                                            "无此规范"};
+                                            "无此规范",   "已被代替",   "编号,标题,文件,状态"};
     for (const CliResult& r : results) {
       for (const std::string& text : {r.out, r.err}) {
         if (text.starts_with("[")) continue;  // JSON
