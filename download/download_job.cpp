@@ -225,6 +225,10 @@ struct DownloadJob::Impl {
   std::condition_variable pause_wakeup_;
   bool site_asked_wait_ = false;                   // the last reply was a 429 or 503
   std::optional<std::chrono::seconds> site_wait_;  // its Retry-After, when it had a usable one
+  std::chrono::milliseconds site_waited_{0};       // all the waits sites asked this job for
+
+  // The last reply asked for a wait and the job has waited its site_wait_budget already.
+  bool site_waits_spent() const { return site_asked_wait_ && site_waited_ >= settings_.site_wait_budget; }
 };
 
 // What the requests of one download() know about the file the .part holds.
@@ -439,6 +443,8 @@ bool DownloadJob::Impl::pause_before_retry(int retry, const std::function<void(i
     site_asked_wait_ = false;
     pause = site_wait_ ? std::chrono::duration_cast<std::chrono::milliseconds>(*site_wait_)
                        : backoff_pause(retry, settings_.first_retry_pause, std::random_device{}());
+    pause = std::max(std::chrono::milliseconds(0), std::min(pause, settings_.site_wait_budget - site_waited_));
+    site_waited_ += pause;
     if (paced()) settings_.pacer->hold_until(RequestPacer::Clock::now() + pause);
     if (on_site_wait) {
       on_site_wait(static_cast<int>((pause.count() + 999) / 1000));
@@ -486,7 +492,7 @@ ProbeResult DownloadJob::Impl::probe() {
       result.size = content_length(easy.get());
       return result;
     }
-    if (!is_transient(result.error) || retry >= settings_.max_retries ||
+    if (!is_transient(result.error) || retry >= settings_.max_retries || site_waits_spent() ||
         !pause_before_retry(retry + 1)) {
       if (cancelled_) result.error = failure(DownloadFailure::cancelled);
       return result;
@@ -621,6 +627,7 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
       waiting.site_wait_seconds = seconds;
       on_progress(waiting);
     };
+    if (!restart && site_waits_spent()) break;  // the site's 429 or 503 is the failure
     if (!restart && !pause_before_retry(retries, tell_site_wait)) {
       error = failure(DownloadFailure::cancelled);
       break;

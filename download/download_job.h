@@ -17,6 +17,7 @@
 #include "download/download_error.h"
 #include "http/proxy_choice.h"
 #include "http/request_pacer.h"
+#include "http/retry_after.h"
 
 namespace tolvaren {
 
@@ -33,6 +34,9 @@ struct DownloadSettings {
   // turn there first; the pacer must outlive the job.
   RequestPacer* pacer = nullptr;
   std::string paced_host;
+  // The most a job waits in all for the waits a site asks for (429 or 503): once spent, the
+  // site's answer is the failure.
+  std::chrono::milliseconds site_wait_budget = kMaxRetryAfter;
   // A file at the target (not replaced) that no .part of this download held: fail with
   // name_taken before the transfer, not save beside it. Another run may have just saved this
   // very document there; a batch looks at the folder's index again before it picks a new name.

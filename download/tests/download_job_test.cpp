@@ -180,6 +180,32 @@ TEST(Download, WaitsAsTheSiteAsksAfterA429Or503AndThenGetsTheFile) {
   }
 }
 
+// A site that keeps asking to wait is waited for up to the job's budget in all, then its answer
+// is the failure: the probe and the download each stop at the budget, not after every retry.
+TEST(Download, TheWaitsASiteAsksForEndAtTheBudget) {
+  RawHttpServer server([&](const RawRequest&, int fd) {
+    RawHttpServer::send_all(fd, head("503 Service Unavailable", "Retry-After: 1\r\nContent-Length: 0\r\n"));
+  });
+  TempFolder folder;
+  DownloadSettings settings = quick_settings();
+  settings.max_retries = 10;
+  settings.site_wait_budget = std::chrono::milliseconds(1500);
+  const ProbeResult probed = DownloadJob(server.url("/a.bin"), settings).probe();
+  EXPECT_EQ(probed.error.failure, DownloadFailure::http_status);
+  EXPECT_EQ(probed.error.http_status, 503);
+  EXPECT_EQ(server.request_count(), 3);  // waits of 1 s and 0.5 s, then the budget is spent
+
+  std::vector<int> waits;
+  const DownloadResult result =
+      DownloadJob(server.url("/a.bin"), settings).download(folder / "a.bin", false, -1, [&](const DownloadProgress& p) {
+        if (p.site_wait_seconds) waits.push_back(*p.site_wait_seconds);
+      });
+  EXPECT_EQ(result.error.failure, DownloadFailure::http_status);
+  EXPECT_EQ(server.request_count(), 6);
+  EXPECT_EQ(waits, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.bin"));
+}
+
 TEST(Download, FetchesIntoPartAndRenamesWithProgress) {
   RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
   TempFolder folder;
