@@ -5,6 +5,7 @@
 
 #include "download/download_error.h"
 #include "download/download_name.h"
+#include "files/file_system.h"
 
 namespace tolvaren {
 
@@ -153,7 +154,7 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
       slot.cancel || saved ? ItemResolution{} : resolve_(slot.item, slot.cancel);
   lock.lock();
   if (saved && !slot.cancel) {
-    slot.state.saved_as = settings_.folder / saved->file_name;
+    slot.state.saved_as = settings_.folder / path_from_utf8(saved->file_name);
     enter(index, Step::already_saved);
   } else if (slot.cancel) {
     fail(index, cancelled_reason(), true);
@@ -168,7 +169,7 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
             ? find_saved(saved_, settings_.folder, slot.link)
             : std::nullopt;
     if (chosen_saved) {
-      slot.state.saved_as = settings_.folder / chosen_saved->file_name;
+      slot.state.saved_as = settings_.folder / path_from_utf8(chosen_saved->file_name);
       enter(index, Step::already_saved);
       return;
     }
@@ -211,7 +212,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
     slot.state.progress.total = probe.size;
     enter(index, Step::downloading);
     lock.unlock();
-    result = job.download(settings_.folder / name, /*replace_existing=*/false, probe.size,
+    result = job.download(settings_.folder / path_from_utf8(name), /*replace_existing=*/false, probe.size,
                           [&](const DownloadProgress& progress) {
                             std::lock_guard<std::mutex> guard(mutex_);
                             slot.state.progress = progress;

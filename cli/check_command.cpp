@@ -12,6 +12,7 @@
 #include "cli/check_report.h"
 #include "cli/commands.h"
 #include "download/content_kind.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 
 namespace tolvaren::cli {
@@ -32,17 +33,17 @@ class SaveFolder {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (!error && std::filesystem::is_directory(folder_, error)) return true;
-    io_.err << "tolvaren-cli: cannot save into " << folder_.string() << ": "
+    io_.err << "tolvaren-cli: cannot save into " << utf8_of(folder_) << ": "
             << (error ? error.message() : "not a folder") << "\n";
     failed_ = true;
     return false;
   }
 
   void save(const std::string& name, std::string_view bytes) {
-    PlainFile file = open_plain_file(folder_ / name, O_WRONLY | O_CREAT, 0644);
-    bool ok = static_cast<bool>(file.fd) && ::ftruncate(file.fd.get(), 0) == 0;
+    PlainFile file = open_plain_file(folder_ / path_from_utf8(name), O_WRONLY | O_CREAT, 0644);
+    bool ok = static_cast<bool>(file.fd) && truncate_file(file.fd.get(), 0) == 0;
     while (ok && !bytes.empty()) {
-      const ssize_t written = ::write(file.fd.get(), bytes.data(), bytes.size());
+      const auto written = ::write(file.fd.get(), bytes.data(), static_cast<unsigned>(bytes.size()));
       if (written < 0 && errno == EINTR) continue;
       ok = written > 0;
       if (ok) bytes.remove_prefix(static_cast<size_t>(written));
@@ -51,7 +52,7 @@ class SaveFolder {
     failed_ = true;
     const char* reason = file.not_plain ? "not a plain file (a link?), left alone"
                                         : std::strerror(file.error != 0 ? file.error : errno);
-    io_.err << "tolvaren-cli: cannot save " << (folder_ / name).string() << ": " << reason << "\n";
+    io_.err << "tolvaren-cli: cannot save " << utf8_of(folder_ / path_from_utf8(name)) << ": " << reason << "\n";
   }
 
   bool failed() const { return failed_; }
@@ -77,7 +78,7 @@ std::string file_stem(CheckStep step) {
 int run_check(const Session& session, const CheckOptions& options, Io& io) {
   std::optional<SaveFolder> folder;
   if (options.save) {
-    folder.emplace(*options.save, io);
+    folder.emplace(path_from_utf8(*options.save), io);
     if (!folder->prepare()) return kExitFailed;
   }
   SiteCheckOptions check_options;

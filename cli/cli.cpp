@@ -11,6 +11,8 @@
 
 #include "build_version.h"
 #include "cli/commands.h"
+#include "files/file_system.h"
+#include "settings/config_path.h"
 #include "settings/network_option.h"
 #include "settings/site_option.h"
 
@@ -81,14 +83,16 @@ int run(const std::vector<std::string>& arguments, Io& io) {
       ->required();
 
   GetOptions get_options;
-  std::string folder = ".";
+  std::string folder = default_download_folder();
   CLI::App* get = app.add_subcommand(
       "get", "Downloads every LINK, --search hit and --from-file link; prints each saved path");
   get->footer("Files are named after the hit's title where it is known (else the server's "
               "name), never\noverwritten (a second copy gets a numbered name); the .part file "
               "of an interrupted run\nis resumed. Ctrl+C stops, keeps the .part files and exits "
               "with 130.");
-  get->add_option("-o,--output", folder, "The folder for the files (default: the current one)");
+  get->add_option("-o,--output", folder,
+                  "The folder for the files (default: " +
+                      (folder == "." ? std::string("the current one") : folder) + ")");
   get->add_option("--jobs", get_options.jobs, "Downloads at once (1 to " + std::to_string(kMaxJobs) + ")")
       ->default_val(kDefaultJobs)
       ->check(jobs_check());
@@ -140,7 +144,7 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   }
 
   // verify reads the folder only: no site is needed.
-  if (verify->parsed()) return run_verify(verify_folder, io);
+  if (verify->parsed()) return run_verify(path_from_utf8(verify_folder), io);
 
   const ProgramSite chosen = start_site("tolvaren-cli", site, io.env);
   if (!chosen.ok()) {
@@ -177,7 +181,7 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   }
   if (resolve->parsed()) return run_resolve(session, links, resolve_json, io);
   if (check->parsed()) return run_check(session, check_options, io);
-  get_options.folder = folder;
+  get_options.folder = path_from_utf8(folder);
   return run_get(session, get_options, io);
 }
 

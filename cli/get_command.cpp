@@ -14,6 +14,7 @@
 #include "app/texts.h"
 #include "text/charset.h"
 #include "cli/commands.h"
+#include "files/file_system.h"
 #include "cli/keyword.h"
 #include "cli/link_list.h"
 #include "cli/number_lookup.h"
@@ -215,7 +216,7 @@ class GetRun {
       board_ids_.erase(board_id);
     }
     if (state.phase == ItemPhase::saved) {
-      const std::string saved = state.saved_as.string();
+      const std::string saved = utf8_of(state.saved_as);
       if (output_error_.load() == 0) {
         io_.out << saved << "\n" << std::flush;
         // Nothing else runs on this thread between the write and this look at errno. A path
@@ -228,7 +229,7 @@ class GetRun {
                      index_failure_text(state.index_failure, state.index_error));
       }
     } else if (state.phase == ItemPhase::already_saved) {
-      board_.event("已存在：" + state.saved_as.string());
+      board_.event("已存在：" + utf8_of(state.saved_as));
     } else if (state.cancelled) {
       if (!state.name.empty()) {
         board_.event("stopped: " + state.name + (state.part_kept ? " (the .part file is kept)" : ""));
@@ -260,7 +261,7 @@ class GetRun {
 // A number's item is written as the number alone, which --numbers reads.
 bool write_failed_list(const std::string& path, const std::vector<BatchItem>& items,
                        const std::vector<size_t>& failed, const GetRun& run, Io& io) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
   for (const size_t index : failed) {
     out << (run.is_number_item(index) ? items[index].link : link_line(items[index])) << "\n";
   }
@@ -289,7 +290,7 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   std::error_code error;
   std::filesystem::create_directories(options.folder, error);
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: cannot use the folder " << options.folder.string() << "\n";
+    io.err << "tolvaren-cli: cannot use the folder " << utf8_of(options.folder) << "\n";
     return kExitFailed;
   }
   GetRun run(session, options, io);

@@ -2,14 +2,13 @@
 // Ctrl+C within a moment, or from a stream (the tests' standard input).
 #include "cli/link_list.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "download/file_name.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 #include "text/trim.h"
 #include "text/utf8.h"
@@ -42,11 +41,10 @@ LinkList read_descriptor(int fd, const std::atomic<bool>& cancel) {
   std::string chunk(kChunkBytes, '\0');
   for (;;) {
     if (cancel.load()) return failed(ListFailure::interrupted);
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, kPollMilliseconds);
+    const int polled = wait_readable(fd, kPollMilliseconds);
     if (polled < 0 && errno != EINTR) return failed(ListFailure::cannot_read, errno);
     if (polled <= 0) continue;
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    const auto got = ::read(fd, chunk.data(), static_cast<unsigned>(chunk.size()));
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) return failed(ListFailure::cannot_read, errno);
     if (got == 0) break;
@@ -134,7 +132,7 @@ LinkList read_link_list(const std::string& path, int stdin_fd, std::istream& in,
   UniqueFd fd;
   while (!fd) {
     if (cancel.load()) return failed(ListFailure::interrupted);
-    fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    fd = open_to_read(path_from_utf8(path));
     if (!fd && errno != EINTR) return failed(ListFailure::cannot_open, errno);
   }
   return read_descriptor(fd.get(), cancel);

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "files/file_system.h"
 #include "cli/output.h"
 #include "download/folder_index.h"
 
@@ -27,7 +28,7 @@ const char* difference_words(FolderDifferenceKind kind) {
 int run_verify(const std::filesystem::path& folder, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(folder.string()) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << one_line(utf8_of(folder)) << ": not a folder\n";
     return kExitUsage;
   }
   const std::vector<FolderDifference> differences = verify_folder(folder);
@@ -42,7 +43,7 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
   if (differences.empty()) {
     const FolderIndex index = read_folder_index(folder);
     io.err << "tolvaren-cli: " << index.files.size() << " recorded file(s) match the index of "
-           << one_line(folder.string()) << "\n";
+           << one_line(utf8_of(folder)) << "\n";
   }
   return differences.empty() ? kExitOk : kExitFailed;
 }

@@ -6,20 +6,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace tolvaren {
 
 namespace {
 
 constexpr int64_t kChunkBytes = 1 << 20;
-
-// pread that retries on EINTR.
-ssize_t read_at(int fd, char* buffer, size_t size, int64_t offset) {
-  ssize_t got = 0;
-  do {
-    got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
 
 }  // namespace
 
@@ -27,7 +20,7 @@ std::string sha256_of_first_bytes(int fd, int64_t size) {
   std::vector<char> buffer(static_cast<size_t>(std::min(kChunkBytes, std::max<int64_t>(size, 1))));
   Sha256 digest;
   for (int64_t done = 0; done < size;) {
-    const ssize_t got = read_at(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(
+    const int64_t got = read_at(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(
                                                        static_cast<int64_t>(buffer.size()), size - done)),
                                 done);
     if (got <= 0) return {};
@@ -78,7 +71,7 @@ void DigestFollower::run() {
     const int64_t offset = digested_;
     const auto want = static_cast<size_t>(std::min(kChunkBytes, known_ - digested_));
     lock.unlock();
-    const ssize_t got = read_at(fd_, buffer.data(), want, offset);
+    const int64_t got = read_at(fd_, buffer.data(), want, offset);
     if (got > 0) digest_.update(std::string_view(buffer.data(), static_cast<size_t>(got)));
     lock.lock();
     if (got <= 0) {

@@ -18,6 +18,7 @@
 #include "download/part_record.h"
 #include "download/transfer_rate.h"
 #include "build_version.h"
+#include "files/file_system.h"
 #include "http/curl_handles.h"
 #include "http/reply_info.h"
 #include "http/request_target.h"
@@ -577,10 +578,10 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
   bool replace = part->replace_existing;
   if (error.ok()) {
     // The body decides what it is saved as, before it takes a name.
-    const ContentVerdict verdict = check_content(file.head(kSniffBytes), final_target.filename().string());
+    const ContentVerdict verdict = check_content(file.head(kSniffBytes), utf8_of(final_target.filename()));
     error = verdict.error;
-    if (error.ok() && verdict.name != final_target.filename().string()) {
-      final_target = final_target.parent_path() / verdict.name;
+    if (error.ok() && verdict.name != utf8_of(final_target.filename())) {
+      final_target = final_target.parent_path() / path_from_utf8(verdict.name);
       replace = false;  // the user agreed to replace the name they chose, no other
     }
     if (!error.ok()) {

@@ -1,8 +1,6 @@
 // The index as a file in the folder: read under a shared lock, appended to under an exclusive
 // one, and the folder checked against it.
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 
 #include "download/folder_index.h"
 #include "download/sha256.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 #include "files/write_all.h"
 
@@ -20,24 +19,6 @@ namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr int kOpenAttempts = 3;
-
-// flock(2), waiting for it; true also where the file system has no locks (the row is then still
-// written with one write to an O_APPEND file), false with errno on another failure.
-bool lock_file(int fd, int operation) {
-  for (;;) {
-    if (::flock(fd, operation) == 0) return true;
-    if (errno == EINTR) continue;
-    return errno == ENOLCK || errno == EOPNOTSUPP;
-  }
-}
-
-// pread(2) of up to `size` bytes at `offset`; the count read, or -1 with errno.
-ssize_t read_at(int fd, char* buffer, size_t size, off_t offset) {
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer, size, offset);
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
 
 struct IndexTail {
   uint64_t line_ends = 0;
@@ -50,9 +31,9 @@ std::optional<IndexTail> scan_index(int fd, uint64_t size) {
   IndexTail tail;
   std::string buffer(kChunkBytes, '\0');
   for (uint64_t offset = 0; offset < size;) {
-    const ssize_t got =
+    const int64_t got =
         read_at(fd, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset)),
-                static_cast<off_t>(offset));
+                static_cast<int64_t>(offset));
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
@@ -65,14 +46,7 @@ std::optional<IndexTail> scan_index(int fd, uint64_t size) {
 
 IndexWriteResult system_failure(int error) { return {IndexWriteFailure::system, error, 0}; }
 
-// Whether the file open at `fd` (with `status`) still has the index's name in `folder`: another
-// program may have removed or replaced the index between our open and our lock.
-bool still_at_its_name(const std::filesystem::path& path, const struct stat& status) {
-  struct stat now {};
-  return ::lstat(path.c_str(), &now) == 0 && now.st_dev == status.st_dev && now.st_ino == status.st_ino;
-}
-
-std::string system_words(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string system_words(int error) { return system_error_text(error); }
 
 std::string problem_detail(const IndexProblem& problem) {
   std::string detail;
@@ -91,7 +65,7 @@ std::unordered_map<std::string_view, size_t> latest_rows(const FolderIndex& inde
 
 // The difference of the file `row` records, if any.
 std::optional<FolderDifference> check_file(const std::filesystem::path& folder, const SavedFile& row) {
-  const PlainFile file = open_plain_file(folder / row.file_name, O_RDONLY);
+  const PlainFile file = open_plain_file(folder / path_from_utf8(row.file_name), O_RDONLY);
   if (!file.fd) {
     if (file.not_plain) return FolderDifference{FolderDifferenceKind::not_plain_file, row.file_name, ""};
     if (file.error == ENOENT) return FolderDifference{FolderDifferenceKind::missing, row.file_name, ""};
@@ -101,11 +75,9 @@ std::optional<FolderDifference> check_file(const std::filesystem::path& folder, 
     return FolderDifference{FolderDifferenceKind::size_changed, row.file_name,
                             "recorded " + std::to_string(row.bytes) + " bytes, found " + std::to_string(found)};
   };
-  struct stat status {};
-  if (::fstat(file.fd.get(), &status) != 0) {
-    return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(errno)};
-  }
-  if (static_cast<uint64_t>(status.st_size) != row.bytes) return size_changed(static_cast<uint64_t>(status.st_size));
+  const std::optional<int64_t> size = file_size_of(file.fd.get());
+  if (!size) return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(errno)};
+  if (static_cast<uint64_t>(*size) != row.bytes) return size_changed(static_cast<uint64_t>(*size));
   const FileDigest digest = sha256_of_fd(file.fd.get());
   if (!digest.ok()) {
     return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(digest.error)};
@@ -133,17 +105,19 @@ FolderIndex read_folder_index(const std::filesystem::path& folder) {
     if (file.error == ENOENT) return index;
     return refuse(IndexProblemKind::unreadable, file.error);
   }
-  if (!lock_file(file.fd.get(), LOCK_SH)) return refuse(IndexProblemKind::unreadable, errno);
-  struct stat status {};
-  if (::fstat(file.fd.get(), &status) != 0) return refuse(IndexProblemKind::unreadable, errno);
-  if (static_cast<uint64_t>(status.st_size) > kMaxFolderIndexBytes) return refuse(IndexProblemKind::too_large, 0);
+  if (const int error = lock_file(file.fd.get(), LockKind::shared, /*wait=*/true); error != 0) {
+    return refuse(IndexProblemKind::unreadable, error);
+  }
+  const std::optional<int64_t> size = file_size_of(file.fd.get());
+  if (!size) return refuse(IndexProblemKind::unreadable, errno);
+  if (static_cast<uint64_t>(*size) > kMaxFolderIndexBytes) return refuse(IndexProblemKind::too_large, 0);
 
   // Read to the end, but never past the cap: the file may still grow.
   std::string content;
-  content.reserve(static_cast<size_t>(status.st_size));
+  content.reserve(static_cast<size_t>(*size));
   std::string buffer(kChunkBytes, '\0');
   for (;;) {
-    const ssize_t got = ::read(file.fd.get(), buffer.data(), buffer.size());
+    const auto got = ::read(file.fd.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return refuse(IndexProblemKind::unreadable, errno);
     if (got == 0) break;
@@ -166,13 +140,14 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
       return system_failure(index.error);
     }
     const int fd = index.fd.get();
-    if (!lock_file(fd, LOCK_EX)) return system_failure(errno);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) return system_failure(errno);
-    if (!still_at_its_name(path, status)) continue;
-    if (status.st_nlink != 1) return {IndexWriteFailure::not_plain_file, 0, 0};
-
-    const auto size = static_cast<uint64_t>(status.st_size);
+    if (const int error = lock_file(fd, LockKind::exclusive, /*wait=*/true); error != 0) {
+      return system_failure(error);
+    }
+    // Another program may have removed or replaced the index between our open and our lock.
+    if (!is_same_file(fd, path)) continue;
+    const std::optional<int64_t> file_size = file_size_of(fd);
+    if (!file_size) return system_failure(errno);
+    const auto size = static_cast<uint64_t>(*file_size);
     if (size >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
     const std::optional<IndexTail> tail = scan_index(fd, size);
     if (!tail) return system_failure(errno);
@@ -188,16 +163,12 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
       const int error = errno;
       // Under the lock nobody else has written since: cut the partial row off again. Should that
       // fail too, the next append starts after a line end, and the partial row is one bad line.
-      const int ignored = ::ftruncate(fd, static_cast<off_t>(size));
-      static_cast<void>(ignored);
+      truncate_file(fd, static_cast<int64_t>(size));
       return system_failure(error);
     }
-    if (::fsync(fd) != 0) return system_failure(errno);
-    if (index.created) {
-      // The new file's name must reach the disk too.
-      const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (directory) ::fsync(directory.get());
-    }
+    if (const int error = sync_file(fd); error != 0) return system_failure(error);
+    // The new file's name must reach the disk too.
+    if (index.created) sync_folder(folder);
     return {IndexWriteFailure::none, 0, place};
   }
   return system_failure(EAGAIN);
@@ -210,9 +181,9 @@ std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesys
   for (size_t i = index.files.size(); i-- > 0;) {
     const SavedFile& row = index.files[i];
     if (row.link != link || latest.at(row.file_name) != i) continue;
-    struct stat status {};
-    if (::lstat((folder / row.file_name).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<uint64_t>(status.st_size) == row.bytes) {
+    const std::filesystem::path saved = folder / path_from_utf8(row.file_name);
+    std::error_code error;
+    if (is_plain_file_entry(saved) && std::filesystem::file_size(saved, error) == row.bytes && !error) {
       return row;
     }
   }
@@ -241,8 +212,7 @@ IndexWriteResult record_download(const std::filesystem::path& folder,
   FileDigest digest;
   if (!known_sha256.empty() && known_bytes >= 0) {
     const PlainFile saved = open_plain_file(saved_as, O_RDONLY, 0);
-    struct stat status {};
-    if (saved.fd && ::fstat(saved.fd.get(), &status) == 0 && status.st_size == known_bytes) {
+    if (saved.fd && file_size_of(saved.fd.get()) == known_bytes) {
       digest.hex = known_sha256;
       digest.bytes = static_cast<uint64_t>(known_bytes);
     }
@@ -252,7 +222,7 @@ IndexWriteResult record_download(const std::filesystem::path& folder,
     return {digest.not_plain ? IndexWriteFailure::not_plain_file : IndexWriteFailure::system,
             digest.error, 0};
   }
-  origin.file_name = saved_as.filename().string();
+  origin.file_name = utf8_of(saved_as.filename());
   origin.bytes = digest.bytes;
   origin.sha256 = digest.hex;
   origin.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());

@@ -1,17 +1,15 @@
-// The .part file on POSIX: open without following links + flock, write(2) loops, renameat2
-// without replacing.
+// The .part file: open without following links + an exclusive lock, write(2) loops, a rename
+// that never replaces (files/ does each the platform's way).
 #include "download/part_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "download/file_name.h"
 #include "download/part_record.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 
 namespace tolvaren {
@@ -27,13 +25,11 @@ DownloadError write_failure(int error_number) {
 
 }  // namespace
 
-int rename_keeping_existing(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without RENAME_NOREPLACE: a hard link refuses an existing name just as well.
-  if (link(from, to) != 0) return -1;
-  unlink(from);
-  return 0;
+int rename_keeping_existing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int error = rename_no_replace(from, to);
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
 }
 
 PartFileOpening PartFile::open(const std::filesystem::path& path) {
@@ -45,15 +41,15 @@ PartFileOpening PartFile::open(const std::filesystem::path& path) {
     if (!plain.not_plain) opening.error = write_failure(plain.error);
     return opening;
   }
-  if (flock(plain.fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
+  if (const int error = lock_file(plain.fd.get(), LockKind::exclusive, /*wait=*/false); error != 0) {
+    if (error == EWOULDBLOCK) {
       opening.error.failure = DownloadFailure::file_busy;
     } else {
-      opening.error = write_failure(errno);
+      opening.error = write_failure(error);
     }
     return opening;
   }
-  const off_t end = lseek(plain.fd.get(), 0, SEEK_END);
+  const int64_t end = lseek(plain.fd.get(), 0, SEEK_END);
   if (end < 0) {
     opening.error = write_failure(errno);
     return opening;
@@ -97,8 +93,7 @@ std::string PartFile::head(size_t limit) const {
   std::string bytes(limit, '\0');
   size_t got = 0;
   while (got < limit) {
-    const ssize_t read = ::pread(fd_.get(), bytes.data() + got, limit - got, static_cast<off_t>(got));
-    if (read < 0 && errno == EINTR) continue;
+    const int64_t read = read_at(fd_.get(), bytes.data() + got, limit - got, static_cast<int64_t>(got));
     if (read <= 0) break;
     got += static_cast<size_t>(read);
   }
@@ -108,16 +103,14 @@ std::string PartFile::head(size_t limit) const {
 
 DownloadError PartFile::truncate() {
   follower_.reset();  // its bytes are gone; the next append starts a new digest
-  if (ftruncate(fd_.get(), 0) != 0 || lseek(fd_.get(), 0, SEEK_SET) != 0) return write_failure(errno);
+  if (const int error = truncate_file(fd_.get(), 0); error != 0) return write_failure(error);
+  if (lseek(fd_.get(), 0, SEEK_SET) != 0) return write_failure(errno);
   size_ = 0;
   return {};
 }
 
 bool PartFile::still_in_place() const {
-  struct stat open_file {};
-  struct stat named {};
-  return ::fstat(fd_.get(), &open_file) == 0 && ::lstat(path_.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
-         open_file.st_ino == named.st_ino;
+  return is_same_file(fd_.get(), path_);
 }
 
 DownloadError PartFile::finish(const std::filesystem::path& target, bool replace_existing,
@@ -125,28 +118,28 @@ DownloadError PartFile::finish(const std::filesystem::path& target, bool replace
   // rename(2) moves whatever has the name now: make sure that is still this file.
   if (!still_in_place()) return write_failure(ENOENT);
   if (replace_existing) {
-    if (std::rename(path_.c_str(), target.c_str()) != 0) return write_failure(errno);
+    if (const int error = rename_replace(path_, target); error != 0) return write_failure(error);
     remove_part_record(path_);
     saved_as = target;
     return {};
   }
   std::filesystem::path destination = target;
   for (int tries = 0; tries < 100; ++tries) {
-    if (rename_keeping_existing(path_.c_str(), destination.c_str()) == 0) {
+    if (rename_keeping_existing(path_, destination) == 0) {
       remove_part_record(path_);
       saved_as = destination;
       return {};
     }
     if (errno != EEXIST) return write_failure(errno);
     // Something took the name while we downloaded: never overwrite it.
-    destination = target.parent_path() / free_file_name_in(target.parent_path(), target.filename().string());
+    destination = target.parent_path() / path_from_utf8(free_file_name_in(target.parent_path(), utf8_of(target.filename())));
   }
   return write_failure(EEXIST);
 }
 
 void PartFile::discard() {
   if (!still_in_place()) return;
-  ::unlink(path_.c_str());
+  remove_file(path_);
   remove_part_record(path_);
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "http/curl_handles.h"
+#include "http/socket_calls.h"
 #include "http/transfer_loop.h"
 
 namespace tolvaren {
@@ -20,8 +21,8 @@ ConnectFailure failure_of(CURLcode code, long os_error) {
     case CURLE_ABORTED_BY_CALLBACK:
       return ConnectFailure::cancelled;
     case CURLE_COULDNT_CONNECT:
-      if (os_error == ECONNREFUSED) return ConnectFailure::refused;
-      if (os_error == ETIMEDOUT) return ConnectFailure::timed_out;
+      if (errno_of_socket_error(os_error) == ECONNREFUSED) return ConnectFailure::refused;
+      if (errno_of_socket_error(os_error) == ETIMEDOUT) return ConnectFailure::timed_out;
       return ConnectFailure::unreachable;
     default:
       return ConnectFailure::unreachable;
