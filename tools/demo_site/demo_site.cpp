@@ -51,7 +51,7 @@ void add_routes(httplib::Server& server, const std::string& fallback_host, const
     if (host.empty()) host = fallback_host;
     res.set_content(download_page(*s, host), kHtml);
   });
-  server.Get(R"(/files/(\d+)\.pdf)", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/files/(\d+)\.pdf)", [&server, options](const httplib::Request& req, httplib::Response& res) {
     const Standard* s = find_standard(to_id(req.matches[1]));
     if (s == nullptr) return not_found(res);
     res.set_header("Content-Disposition",

@@ -8,6 +8,12 @@
 
 namespace tolvaren::demo {
 
+struct DemoSiteOptions {
+  // Every file stops after its first half until the client leaves or the site stops: a
+  // download that is under way for as long as a test needs (tolvaren-demo-site --stall-files).
+  bool stall_files = false;
+};
+
 // A running site; destroying it stops the site and waits for its server thread.
 class DemoSite {
  public:
@@ -26,12 +32,6 @@ class DemoSite {
   friend std::unique_ptr<DemoSite> start_demo_site(int port, const std::string& address,
                                                    const DemoSiteOptions& options);
   std::unique_ptr<Impl> impl_;
-};
-
-struct DemoSiteOptions {
-  // Every file stops after its first half until the client leaves or the site stops: a
-  // download that is under way for as long as a test needs (tolvaren-demo-site --stall-files).
-  bool stall_files = false;
 };
 
 // Starts the site on address:port (port 0: an ephemeral port) and returns once it accepts
