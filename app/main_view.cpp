@@ -5,6 +5,7 @@
 
 #include "app/program_network.h"
 #include "app/shared_state.h"
+#include "app/workers.h"
 #include "settings/site_host.h"
 
 namespace tolvaren {
@@ -15,6 +16,12 @@ PageFetchLimits MainView::page_fetch_limits() const {
   PageFetchLimits limits;
   limits.proxy = program_proxy();
   limits.pacer = &program_pacer();
+  return limits;
+}
+
+PageFetchLimits worker_fetch_limits(const MainView& view) {
+  PageFetchLimits limits = view.page_fetch_limits();
+  limits.site_wait_retries = 0;
   return limits;
 }
 

@@ -6,7 +6,7 @@
 namespace tolvaren {
 
 namespace {
-ProxyChoice g_proxy = ProxyChoice::from_environment();
+ProxyChoice g_proxy = ProxyChoice::direct();
 std::unique_ptr<RequestPacer> g_pacer;
 }  // namespace
 
@@ -17,6 +17,11 @@ void set_program_delay(std::chrono::milliseconds gap) {
 RequestPacer& program_pacer() {
   if (!g_pacer) set_program_delay(std::chrono::milliseconds(0));
   return *g_pacer;
+}
+
+ProxyChoice window_proxy(const std::optional<std::string>& setting) {
+  if (!setting || setting->empty()) return ProxyChoice::direct();
+  return ProxyChoice::through(*setting);
 }
 
 void set_program_proxy(ProxyChoice proxy) { g_proxy = std::move(proxy); }

@@ -3,15 +3,22 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "http/proxy_choice.h"
 #include "http/request_pacer.h"
 
 namespace tolvaren {
 
+// The window's proxy for the settings file's proxy= value (ProgramNetwork::proxy): the one it
+// names, else none. The window and its workers never take the environment's proxy variables:
+// without a proxy= line every request goes straight to the site.
+ProxyChoice window_proxy(const std::optional<std::string>& setting);
+
 // Sets the proxy; call before the first request.
 void set_program_proxy(ProxyChoice proxy);
-// The proxy chosen at start-up; the environment's until one is set.
+// The proxy chosen at start-up; none until one is set.
 const ProxyChoice& program_proxy();
 
 // Sets the least time between the starts of two requests to the site; call before the first.

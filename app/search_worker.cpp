@@ -18,20 +18,24 @@ void search_worker(MainView& view) {
   ResultsPage page;
   if (!current_worker_stopped()) {
     const Text keyword = view.control_text(Control::编辑框_搜索);
-    page = fetch_results(search_page_url(site_host, keyword), view.page_fetch_limits(),
+    page = fetch_results(search_page_url(site_host, keyword), worker_fetch_limits(view),
                          current_stop_flag());
   }
   view.leave_lock(lock);  // the run's only release, on every path
   if (current_worker_stopped()) return;
 
-  // The first kMaxHitsPerPage hits at most; the rest of a page is ignored.
-  const int32_t hits = each_hit(std::move(page.text), site_host, [&view](const HitRow& hit) {
-    if (current_worker_stopped()) return false;
-    const int row = view.list_append_row(hit.title);
-    view.list_set_cell(row, 1, hit.link_cell);
-    view.process_events();
-    return true;
-  });
+  // The first kMaxHitsPerPage hits at most; the rest of a page is not listed.
+  bool more_than_listed = false;
+  const int32_t hits = each_hit(
+      std::move(page.text), site_host,
+      [&view](const HitRow& hit) {
+        if (current_worker_stopped()) return false;
+        const int row = view.list_append_row(hit.title);
+        view.list_set_cell(row, 1, hit.link_cell);
+        view.process_events();
+        return true;
+      },
+      &more_than_listed);
   if (current_worker_stopped()) return;
   if (hits <= 0) {
     const char* proxy = texts::proxy_failure_text(page.ending);
@@ -39,9 +43,11 @@ void search_worker(MainView& view) {
     view.set_control_text(Control::编辑框_下载地址, texts::kNothingFound);
     return;
   }
-  // A page cut off on the way lists the hits that came, and says it is not all of them.
-  view.set_control_text(Control::编辑框_下载地址,
-                        page.whole ? texts::kSearchDone : texts::kSearchIncomplete);
+  // A page cut off on the way lists the hits that came, and a page with more hits than the
+  // list takes lists the first ones: both say the list is not all of the page.
+  view.set_control_text(Control::编辑框_下载地址, page.whole && !more_than_listed
+                                                    ? texts::kSearchDone
+                                                    : texts::kSearchIncomplete);
 }
 
 }  // namespace tolvaren

@@ -74,6 +74,9 @@ inline constexpr char kNoDownloadPageLink[] =
 // 下载页中没有下载地址
 inline constexpr char kNoDownloadAddress[] =
     "\xcf\xc2\xd4\xd8\xd2\xb3\xd6\xd0\xc3\xbb\xd3\xd0\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7";
+// 下载地址中有控制字符
+inline constexpr char kAddressWithControlByte[] =
+    "\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7\xd6\xd0\xd3\xd0\xbf\xd8\xd6\xc6\xd7\xd6\xb7\xfb";
 // 已取消
 inline constexpr char kCancelled[] = "\xd2\xd1\xc8\xa1\xcf\xfb";
 
@@ -98,7 +101,8 @@ inline const char* resolve_failure_message(ResolveFailure failure) {
     case ResolveFailure::detail_page_empty:
     case ResolveFailure::detail_page_without_link: return kDetailPageFailed;
     case ResolveFailure::download_page_empty:
-    case ResolveFailure::download_page_without_address: return kDownloadPageFailed;
+    case ResolveFailure::download_page_without_address:
+    case ResolveFailure::download_address_with_control_byte: return kDownloadPageFailed;
     case ResolveFailure::proxy_refused: return kProxyRefused;
     case ResolveFailure::proxy_needs_password: return kProxyNeedsPassword;
     case ResolveFailure::none:
@@ -114,6 +118,7 @@ inline const char* resolve_failure_reason(ResolveFailure failure) {
     case ResolveFailure::not_a_site_link: return kNoLink;
     case ResolveFailure::detail_page_without_link: return kNoDownloadPageLink;
     case ResolveFailure::download_page_without_address: return kNoDownloadAddress;
+    case ResolveFailure::download_address_with_control_byte: return kAddressWithControlByte;
     case ResolveFailure::cancelled: return kCancelled;
     case ResolveFailure::none: return "";
     default: return resolve_failure_message(failure);

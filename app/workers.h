@@ -8,6 +8,11 @@
 
 namespace tolvaren {
 
+// The limits of a worker's page fetches: the view's, with no second request after a 429 or
+// 503. A worker holds g_lock through its fetches and makes one request per step; waiting out a
+// site's Retry-After there would hold up every other search and resolution.
+PageFetchLimits worker_fetch_limits(const MainView& view);
+
 // Searches the site for the search box's keyword (read once the lock is held) and appends one
 // row per hit to the result list in page order; a page without hits (a failed request included)
 // gives the no-content message and status.

@@ -145,6 +145,7 @@ SiteChoice choose_site(const std::optional<std::string>& flag, const Environment
       SiteChoice choice;
       choice.error = "the settings file " + printable(utf8_of(file)) +
                      " cannot be read: " + describe_settings_failure(read);
+      choice.settings_unreadable = true;
       return choice;
     }
     if (const auto site = setting_in_text(read.text, kSiteSetting)) {

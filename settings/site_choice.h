@@ -28,6 +28,7 @@ struct SiteChoice {
   std::string host;    // the chosen site, valid; empty when `error` is set
   std::string source;  // where it came from: "--site", "TOLVAREN_SITE", the file, "built in"
   std::string error;   // one line for standard error, without the program's name
+  bool settings_unreadable = false;  // the error is that the settings file cannot be read
   bool ok() const { return error.empty(); }
 };
 

@@ -22,6 +22,7 @@ ProgramSite start_site(std::string_view program, const std::optional<std::string
     site.host = choice.host;
   } else {
     site.refusal = std::string(program) + ": " + choice.error + "\n";
+    site.settings_unreadable = choice.settings_unreadable;
   }
   return site;
 }

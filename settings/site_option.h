@@ -24,6 +24,7 @@ std::string site_sources_help();
 struct ProgramSite {
   std::string host;     // the chosen site; empty when refused
   std::string refusal;  // "PROGRAM: ..." as one line with its line end; empty when chosen
+  bool settings_unreadable = false;  // refused because the settings file cannot be read
   bool ok() const { return refusal.empty(); }
 };
 

@@ -54,18 +54,19 @@ Text download_page_path(const Text& detail_page) {
 
 Text download_address(const Text& download_page) {
   const Text link = text_between(download_page, kAddressStart, kAddressEnd);
-  const Text quoted = text_before(link, "\"");
-  // Control bytes are ASCII and never a GBK trail byte, so cutting at the first one never
-  // splits a character.
-  std::string_view address = quoted.view();
-  const auto control = std::find_if(address.begin(), address.end(), [](char c) {
+  return concat_text({"http://", text_before(link, "\"")});
+}
+
+bool has_control_byte(const Text& address) {
+  const std::string_view bytes = address.view();
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
   });
-  address = address.substr(0, static_cast<size_t>(control - address.begin()));
-  return concat_text({"http://", address});
 }
 
-bool has_download_address(const Text& address) { return address.view() != "http://"; }
+bool has_download_address(const Text& address) {
+  return address.view() != "http://" && !has_control_byte(address);
+}
 
 }  // namespace tolvaren

@@ -13,12 +13,15 @@ namespace tolvaren {
 Text download_page_path(const Text& detail_page);
 
 // "http://" followed by the text between "href=\"http://" and "style=\"color" up to its first
-// double quote, and no further than its first control byte (below 0x20, or 0x7F): line breaks
-// and the like from the site never reach the address box or the clipboard. "http://" alone when
-// a marker or the quote is missing.
+// double quote; "http://" alone when a marker or the quote is missing.
 Text download_address(const Text& download_page);
 
-// True when `address` (from download_address) holds more than the bare "http://".
+// True when `address` holds a control byte (below 0x20, or 0x7F). Such an address is no
+// address: line breaks and the like from the site never reach the address box or the clipboard.
+bool has_control_byte(const Text& address);
+
+// True when `address` (from download_address) holds more than the bare "http://" and no
+// control byte.
 bool has_download_address(const Text& address);
 
 // The markers of the two pages, for telling what a page lacks.

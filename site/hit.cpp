@@ -80,10 +80,12 @@ std::vector<HitMarker> missing_hit_markers(const Text& text) {
   return missing;
 }
 
-int32_t find_hits(RegexMatcher& matcher, Text page) {
-  matcher.set_match_limit(kMaxHitsPerPage);
+int32_t find_hits(RegexMatcher& matcher, Text page, bool* more_than_listed) {
+  // One match beyond the cap tells a page that holds more from one that holds exactly that many.
+  matcher.set_match_limit(kMaxHitsPerPage + 1);
   matcher.execute(kHitPattern, std::move(page), /*ignore_case=*/false, /*multiline=*/true,
                   /*global=*/true);
+  if (more_than_listed != nullptr) *more_than_listed = matcher.match_count() > kMaxHitsPerPage;
   return std::min(matcher.match_count(), kMaxHitsPerPage);
 }
 

@@ -20,8 +20,9 @@ inline constexpr char kHitPattern[] = "href=\".*?&#xD";
 inline constexpr int32_t kMaxHitsPerPage = 50'000;
 
 // Runs the hit pattern over `page` in `matcher`, which keeps no more than the first
-// kMaxHitsPerPage matches, and returns how many it kept: the number of hits to list.
-int32_t find_hits(RegexMatcher& matcher, Text page);
+// kMaxHitsPerPage + 1 matches, and returns how many of them to list (at most kMaxHitsPerPage).
+// `more_than_listed` (may be null) tells whether the page holds more hits than that.
+int32_t find_hits(RegexMatcher& matcher, Text page, bool* more_than_listed = nullptr);
 
 // One row of the result list.
 struct HitRow {

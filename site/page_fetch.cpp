@@ -37,6 +37,7 @@ bool sleep_unless_cancelled(std::chrono::milliseconds pause, const std::atomic<b
 FetchedPage fetch_page(const Text& url, const PageFetchLimits& limits,
                        const std::atomic<bool>* cancel, ConnectionPool* pool) {
   FetchedPage page;
+  std::chrono::milliseconds waited{0};
   for (int retry = 0;; ++retry) {
     if (limits.pacer != nullptr && !limits.pacer->wait_turn(cancel)) {
       page = FetchedPage();
@@ -64,6 +65,8 @@ FetchedPage fetch_page(const Text& url, const PageFetchLimits& limits,
     const std::chrono::milliseconds pause =
         asked ? std::chrono::duration_cast<std::chrono::milliseconds>(*asked)
               : backoff_pause(retry + 1, kFirstSiteWait, std::random_device{}());
+    if (waited + pause > limits.site_wait_budget) return page;
+    waited += pause;
     if (limits.pacer != nullptr) {
       limits.pacer->hold_until(RequestPacer::Clock::now() + pause);
     } else if (!sleep_unless_cancelled(pause, cancel)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "http/request_pacer.h"
+#include "http/retry_after.h"
 #include "http/web_request.h"
 #include "text/text.h"
 
@@ -31,6 +32,9 @@ struct PageFetchLimits {
   // How often a page is asked for again after a 429 or 503, each time after the wait its
   // Retry-After asks for (at most kMaxRetryAfter), else a growing pause.
   int site_wait_retries = 3;
+  // How long those waits of one page may take in all: a wait that would go beyond it is not
+  // made, and the site's answer stands.
+  std::chrono::milliseconds site_wait_budget = kMaxRetryAfter;
 };
 
 // A fetched page: the body that arrived (after a failure, what came before it; of a body over

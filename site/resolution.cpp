@@ -60,6 +60,9 @@ Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageF
   Resolution result;
   result.detail_title = std::move(detail_title);
   result.address = download_address(download_page);
+  if (has_control_byte(result.address)) {
+    return failed(ResolveFailure::download_address_with_control_byte);
+  }
   if (!has_download_address(result.address)) {
     return failed(ResolveFailure::download_page_without_address);
   }

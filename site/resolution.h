@@ -18,6 +18,7 @@ enum class ResolveFailure {
   detail_page_without_link,  // it came, but with an error status or without "open('...')"
   download_page_empty,       // the download page did not come, or came empty
   download_page_without_address,  // it came, but without an address
+  download_address_with_control_byte,  // its address holds a control byte (a line break, ...)
   cancelled,                 // the cancel flag ended it
   proxy_refused,             // a page request's proxy could not be reached or refused it
   proxy_needs_password,      // a page request's proxy answered 407

@@ -19,9 +19,9 @@ ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
 }
 
 int32_t each_hit(Text page, const Text& site_host,
-                 const std::function<bool(const HitRow&)>& on_hit) {
+                 const std::function<bool(const HitRow&)>& on_hit, bool* more_than_listed) {
   RegexMatcher matcher;
-  const int32_t count = find_hits(matcher, std::move(page));
+  const int32_t count = find_hits(matcher, std::move(page), more_than_listed);
   for (int32_t i = 1; i <= count; ++i) {
     if (!on_hit(cut_hit(matcher.match_text(i), site_host))) break;
   }

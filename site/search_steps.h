@@ -30,10 +30,11 @@ ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
                           const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr);
 
 // Calls `on_hit` with the row of each hit of `page`, in page order, at most kMaxHitsPerPage;
-// stops early when it returns false. Returns the number of hits the page holds (up to that cap).
-// The page is taken by value: a caller that moves it in spares a copy of a page that can be
-// tens of MiB.
-int32_t each_hit(Text page, const Text& site_host, const std::function<bool(const HitRow&)>& on_hit);
+// stops early when it returns false. Returns the number of hits the page holds (up to that cap);
+// `more_than_listed` (may be null) tells whether it holds more than the cap. The page is taken
+// by value: a caller that moves it in spares a copy of a page that can be tens of MiB.
+int32_t each_hit(Text page, const Text& site_host, const std::function<bool(const HitRow&)>& on_hit,
+                 bool* more_than_listed = nullptr);
 
 // The rows of every hit of `page`, in page order (each_hit).
 std::vector<HitRow> cut_hits(Text page, const Text& site_host);

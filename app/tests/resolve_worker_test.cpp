@@ -54,26 +54,30 @@ TEST(DownloadPage, PathAndAddressMarkers) {
   for (const Case& c : cases) EXPECT_EQ(download_address(Text(c.page)), Text(c.address)) << c.page;
 }
 
-TEST(DownloadPage, TheAddressEndsAtItsFirstControlByte) {
+TEST(DownloadPage, AnAddressWithAControlByteIsNoAddress) {
   struct Case {
     std::string address;  // between "href=\"http://" and the quote
-    const char* shown;
+    bool usable;
   };
   const Case cases[] = {
-      {"h/x.pdf\ntouch /tmp/PWNED\n", "http://h/x.pdf"},
-      {"h/x.pdf\r\nrm -rf ~", "http://h/x.pdf"},
-      {"h/x.pdf\tgo", "http://h/x.pdf"},
-      {"h/x.pdf\x1B[2Jgo", "http://h/x.pdf"},
-      {"h/x.pdf\x7Fgo", "http://h/x.pdf"},
-      {std::string("h/x.pdf\x01", 8), "http://h/x.pdf"},
-      {"\nh/x.pdf", "http://"},
+      {"h/x.pdf\ntouch /tmp/PWNED\n", false},
+      {"h/b\r\n.pdf", false},
+      {"h/x.pdf\tgo", false},
+      {"h/x.pdf\x1B[2Jgo", false},
+      {"h/x.pdf\x7Fgo", false},
+      {std::string("h/x.pdf\x01", 8), false},
+      {"\nh/x.pdf", false},
       // Blanks and GBK characters stay, a GBK trail byte in the ASCII range included.
-      {"h/a b \xB1\xEA\xD7\x7E.pdf", "http://h/a b \xB1\xEA\xD7\x7E.pdf"},
-      {"h/\x80\xFF~.pdf", "http://h/\x80\xFF~.pdf"},
+      {"h/a b \xB1\xEA\xD7\x7E.pdf", true},
+      {"h/\x80\xFF~.pdf", true},
   };
   for (const Case& c : cases) {
     const std::string page = "<a href=\"http://" + c.address + "\" style=\"color:red\">";
-    EXPECT_EQ(download_address(Text(page)), Text(c.shown)) << c.address;
+    const Text address = download_address(Text(page));
+    // Never cut short to a good-looking address.
+    EXPECT_EQ(address, Text("http://" + c.address)) << c.address;
+    EXPECT_EQ(has_control_byte(address), !c.usable) << c.address;
+    EXPECT_EQ(has_download_address(address), c.usable) << c.address;
   }
 }
 
@@ -115,6 +119,8 @@ TEST_F(ResolveWorker, EmptyPagesFailWhileTheLockIsHeld) {
   const Case cases[] = {
       {"no detail page", nullptr, nullptr, texts::kDetailPageFailed, 1},
       {"no download page", "x", nullptr, texts::kDownloadPageFailed, 2},
+      {"a line break in the address", "x", "<a href=\"http://files.example/files/b\r\n.pdf\" "
+       "style=\"color:red\">", texts::kDownloadPageFailed, 2},
   };
   int run = 0;
   for (const Case& c : cases) {

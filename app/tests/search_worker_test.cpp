@@ -71,8 +71,9 @@ TEST_F(SearchWorker, EveryHitBecomesARowInPageOrder) {
   EXPECT_EQ(kinds, expected_kinds);
 }
 
-TEST_F(SearchWorker, APageWithMoreHitsThanTheCapListsTheFirstOnes) {
-  constexpr int kHitsOnPage = kMaxHitsPerPage + 10'000;
+// The list is not all of the page: the status says so, as it does for a cut page.
+TEST_F(SearchWorker, APageWithMoreHitsThanTheCapListsTheFirstOnesAsIncomplete) {
+  constexpr int kHitsOnPage = kMaxHitsPerPage + 5;
   std::string page = "<html><body><ul>\n";
   for (int i = 0; i < kHitsOnPage; ++i) page += hit_line("/h/" + std::to_string(i), "t");
   site_.page(search_target("many"), page + "</ul></body></html>\n");
@@ -83,7 +84,7 @@ TEST_F(SearchWorker, APageWithMoreHitsThanTheCapListsTheFirstOnes) {
   EXPECT_EQ(rows.front().second, Text(site_.host() + "/h/0"));
   EXPECT_EQ(rows.back().second, Text(site_.host() + "/h/" + std::to_string(kMaxHitsPerPage - 1)));
   EXPECT_EQ(view_.statuses(),
-            (std::vector<Text>{Text(texts::kSearching), Text(texts::kSearchDone)}));
+            (std::vector<Text>{Text(texts::kSearching), Text(texts::kSearchIncomplete)}));
   EXPECT_TRUE(view_.messages().empty());
   EXPECT_EQ(view_.process_events_calls(), kMaxHitsPerPage);
 }
@@ -92,10 +93,20 @@ TEST(HitCap, TheMatcherKeepsNoMoreThanTheCap) {
   std::string page;
   for (int i = 0; i < kMaxHitsPerPage + 5; ++i) page += "href=\"/" + std::to_string(i) + "&#xD\n";
   RegexMatcher matcher;
-  EXPECT_EQ(find_hits(matcher, Text(page)), kMaxHitsPerPage);
-  EXPECT_EQ(matcher.match_count(), kMaxHitsPerPage);
-  EXPECT_EQ(find_hits(matcher, Text("href=\"/a&#xD href=\"/b&#xD")), 2);
+  bool more = false;
+  EXPECT_EQ(find_hits(matcher, Text(page), &more), kMaxHitsPerPage);
+  EXPECT_TRUE(more);
+  // One beyond the cap is looked for, to tell the two apart.
+  EXPECT_EQ(matcher.match_count(), kMaxHitsPerPage + 1);
+  EXPECT_EQ(find_hits(matcher, Text("href=\"/a&#xD href=\"/b&#xD"), &more), 2);
+  EXPECT_FALSE(more);
   EXPECT_EQ(find_hits(matcher, Text("no hit")), 0);
+
+  // Exactly the cap: all of the page is listed.
+  std::string full;
+  for (int i = 0; i < kMaxHitsPerPage; ++i) full += "href=\"/" + std::to_string(i) + "&#xD\n";
+  EXPECT_EQ(find_hits(matcher, Text(full), &more), kMaxHitsPerPage);
+  EXPECT_FALSE(more);
 }
 
 TEST_F(SearchWorker, TwoSearchesAppend) {

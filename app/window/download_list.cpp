@@ -27,7 +27,7 @@ constexpr int kDefaultWidths[DownloadListWindow::kColumnCount] = {290, 220, 190}
 DownloadListWindow::DownloadListWindow(std::vector<BatchItem> items, BatchSettings settings,
                                        ResolveFunction resolve,
                                        const std::vector<int>& column_widths, QWidget* parent)
-    : QWidget(parent, Qt::Window), folder_(settings.folder), changes_(items.size()) {
+    : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("下载列表"));
   resize(800, 360);
@@ -37,8 +37,7 @@ DownloadListWindow::DownloadListWindow(std::vector<BatchItem> items, BatchSettin
   table_->verticalHeader()->hide();
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 14);
-  const auto shared_items = std::make_shared<const std::vector<BatchItem>>(std::move(items));
-  model_ = new DownloadListModel(shared_items, this);
+  model_ = new DownloadListModel(std::make_shared<const std::vector<BatchItem>>(), this);
   table_->setModel(model_);
   delegate_ = new RowActionsDelegate(table_);
   table_->setItemDelegateForColumn(kActionsColumn, delegate_);
@@ -77,36 +76,63 @@ DownloadListWindow::DownloadListWindow(std::vector<BatchItem> items, BatchSettin
   show_timer_.setSingleShot(true);
   connect(&show_timer_, &QTimer::timeout, this, &DownloadListWindow::show_changes);
   since_shown_.start();
-  // The batch copies the items and sets up a slot for each: for a long list that takes longer
-  // than the GUI thread may stall, so a thread of its own does it.
-  builder_ = std::thread([this, shared_items, settings = std::move(settings),
-                          resolve = std::move(resolve)]() mutable {
-    built_ = std::make_unique<BatchDownload>(
-        std::vector<BatchItem>(*shared_items), std::move(settings), std::move(resolve),
-        [this](size_t index, const ItemState& state) {
-          // One hand-over per interval, however many items change meanwhile.
-          if (changes_.put(index, state)) {
-            queue_on_gui_thread(this, [this] { show_changes_soon(); }, Qt::QueuedConnection);
-          }
-        });
-    queue_on_gui_thread(this, [this] { start_built_batch(); }, Qt::QueuedConnection);
-  });
+  add_batch(std::move(items), std::move(settings), std::move(resolve));
 }
 
 DownloadListWindow::~DownloadListWindow() { stop(); }
 
-void DownloadListWindow::start_built_batch() {
-  if (builder_.joinable()) builder_.join();
-  if (stopped_ || !built_) return;
-  batch_ = std::move(built_);
-  batch_->start();
+void DownloadListWindow::add_batch(std::vector<BatchItem> items, BatchSettings settings,
+                                   ResolveFunction resolve) {
+  if (stopped_) return;
+  const auto shared_items = std::make_shared<const std::vector<BatchItem>>(std::move(items));
+  auto part = std::make_unique<Part>(static_cast<size_t>(model_->rowCount()), shared_items->size(),
+                                     settings.folder);
+  model_->append(shared_items);
+  Part* const added = part.get();
+  batches_.push_back(std::move(part));
+  update_overall();
+  // The batch copies the items and sets up a slot for each: for a long list that takes longer
+  // than the GUI thread may stall, so a thread of its own does it.
+  added->builder = std::thread([this, added, shared_items, settings = std::move(settings),
+                                resolve = std::move(resolve)]() mutable {
+    added->built = std::make_unique<BatchDownload>(
+        std::vector<BatchItem>(*shared_items), std::move(settings), std::move(resolve),
+        [this, added](size_t index, const ItemState& state) {
+          // One hand-over per interval, however many items change meanwhile.
+          if (added->changes.put(index, state)) {
+            queue_on_gui_thread(this, [this] { show_changes_soon(); }, Qt::QueuedConnection);
+          }
+        });
+    queue_on_gui_thread(this, [this, added] { start_built_batch(*added); }, Qt::QueuedConnection);
+  });
+}
+
+void DownloadListWindow::start_built_batch(Part& part) {
+  if (part.builder.joinable()) part.builder.join();
+  if (stopped_ || !part.built) return;
+  part.batch = std::move(part.built);
+  part.batch->start();
 }
 
 void DownloadListWindow::stop() {
   stopped_ = true;
-  if (builder_.joinable()) builder_.join();
-  built_.reset();
-  batch_.reset();
+  for (const auto& part : batches_) {
+    if (part->builder.joinable()) part->builder.join();
+    part->built.reset();
+    part->batch.reset();
+  }
+}
+
+DownloadListWindow::Part* DownloadListWindow::part_of(int row, size_t& index) const {
+  if (row < 0) return nullptr;
+  const auto at = static_cast<size_t>(row);
+  for (auto it = batches_.rbegin(); it != batches_.rend(); ++it) {
+    if ((*it)->first_row <= at) {
+      index = at - (*it)->first_row;
+      return it->get();
+    }
+  }
+  return nullptr;
 }
 
 std::vector<int> DownloadListWindow::column_widths() const {
@@ -136,7 +162,12 @@ void DownloadListWindow::show_changes_soon() {
 }
 
 void DownloadListWindow::show_changes() {
-  const std::vector<std::pair<size_t, ItemState>> changes = changes_.take();
+  std::vector<std::pair<size_t, ItemState>> changes;
+  for (const auto& part : batches_) {
+    for (auto& [index, state] : part->changes.take()) {
+      changes.emplace_back(part->first_row + index, std::move(state));
+    }
+  }
   since_shown_.restart();
   if (changes.empty()) return;
   model_->apply(changes);
@@ -160,23 +191,31 @@ void DownloadListWindow::show_row_menu(const QPoint& at) {
 
 void DownloadListWindow::run_action(int row, RowAction action) {
   if (!model_->enabled(row, action)) return;
+  size_t index = 0;
+  Part* const part = part_of(row, index);
+  if (part == nullptr) return;
   switch (action) {
     case RowAction::cancel:
-      if (batch_) batch_->cancel(static_cast<size_t>(row));
+      if (part->batch) part->batch->cancel(index);
       break;
     case RowAction::retry:
-      if (batch_) batch_->retry(static_cast<size_t>(row));
+      if (part->batch) part->batch->retry(index);
       break;
     case RowAction::open_folder:
-      QDesktopServices::openUrl(QUrl::fromLocalFile(from_utf8(folder_.string())));
+      QDesktopServices::openUrl(QUrl::fromLocalFile(from_utf8(part->folder.string())));
       break;
   }
 }
 
 void DownloadListWindow::update_overall() {
   overall_->setValue(model_->done_thousandths());
-  summary_->setText(QStringLiteral("已保存 %1 / %2，失败 %3")
+  // Files the folder had already are counted apart: they were not saved by this list.
+  const QString kept = model_->already_saved() > 0
+                           ? QStringLiteral("，已存在 %1").arg(model_->already_saved())
+                           : QString();
+  summary_->setText(QStringLiteral("已保存 %1%2 / %3，失败 %4")
                         .arg(model_->saved())
+                        .arg(kept)
                         .arg(model_->rowCount())
                         .arg(model_->failed()));
 }

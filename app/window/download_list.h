@@ -1,19 +1,20 @@
-// The download list: one window per batch of hits, with a row per hit (its title, its state and
-// buttons to cancel it, retry it when it failed and open its folder) and the batch's overall
-// progress below; the menu key or a right click offers a row's actions too. The rows are a
-// model (DownloadListModel) in a table view whose action column a delegate paints
-// (RowActionsDelegate), so that opening a batch of 50,000 hits costs what its visible rows cost;
-// the batch's own bookkeeping is built on a thread of its own meanwhile, and the batch starts
-// once it is there. The batch runs on its own threads (BatchDownload); their changes are
-// coalesced (CoalescedStates) and shown at most once per kShowIntervalMs, on the GUI thread.
-// Closing the window, or cancel_all_downloads when the main window closes, cancels the batch and
-// keeps the .part files.
+// The download list: one window for the batches of hits, with a row per hit (its title, its
+// state and buttons to cancel it, retry it when it failed and open its folder) and the overall
+// progress below; the menu key or a right click offers a row's actions too. A further batch
+// adds its rows after the others (add_batch). The rows are a model (DownloadListModel) in a
+// table view whose action column a delegate paints (RowActionsDelegate), so that opening a batch
+// of 50,000 hits costs what its visible rows cost; each batch's own bookkeeping is built on a
+// thread of its own meanwhile, and the batch starts once it is there. Each batch runs on its own
+// threads (BatchDownload); their changes are coalesced (CoalescedStates) and shown at most once
+// per kShowIntervalMs, on the GUI thread. Closing the window, or cancel_all_downloads when the
+// main window closes, cancels every batch and keeps the .part files.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -50,8 +51,14 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
                      const std::vector<int>& column_widths, QWidget* parent = nullptr);
   ~DownloadListWindow() override;  // cancels the batch and waits for its threads
 
-  // Cancels the batch and waits for its threads; the rows keep their last state. A batch still
-  // being built is never started.
+  // Adds `items`, downloaded into settings.folder, as rows after the others and starts them.
+  // Does nothing once the list has stopped.
+  void add_batch(std::vector<BatchItem> items, BatchSettings settings, ResolveFunction resolve);
+  // False once the list has stopped (closed): a new batch then needs a new list.
+  bool takes_batches() const { return !stopped_; }
+
+  // Cancels the batches and waits for their threads; the rows keep their last state. A batch
+  // still being built is never started.
   void stop();
   void stop_downloads() override { stop(); }
 
@@ -67,8 +74,8 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
   // The state text of an item: "等待中", "解析中", "下载中 27% 1.2 MB/s 约 20 秒", "已保存",
   // "失败：REASON".
   static QString state_text(const ItemState& state) { return DownloadListModel::state_text(state); }
-  // The running batch; nullptr until it is built (soon after the window) and after stop().
-  BatchDownload* batch() const { return batch_.get(); }
+  // The first batch, running; nullptr until it is built (soon after the window) and after stop().
+  BatchDownload* batch() const { return batches_.empty() ? nullptr : batches_.front()->batch.get(); }
 
   std::vector<int> column_widths() const;
 
@@ -86,8 +93,21 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
   // since then.
   void show_changes_soon();
   void show_changes();
-  // Takes the batch the builder thread made and starts it, unless the list has stopped.
-  void start_built_batch();
+  // One batch of the list: its rows from first_row on.
+  struct Part {
+    Part(size_t first, size_t items, std::filesystem::path into)
+        : first_row(first), folder(std::move(into)), changes(items) {}
+    size_t first_row;
+    std::filesystem::path folder;
+    CoalescedStates changes;
+    std::thread builder;                    // builds built, then hands it to the GUI thread
+    std::unique_ptr<BatchDownload> built;   // read by the GUI thread only after joining builder
+    std::unique_ptr<BatchDownload> batch;
+  };
+  // Takes the batch the builder thread of `part` made and starts it, unless the list has stopped.
+  void start_built_batch(Part& part);
+  // The part that holds `row`, and the row's index in its batch; nullptr when none does.
+  Part* part_of(int row, size_t& index) const;
   void show_row_menu(const QPoint& at);  // `at` in the viewport
   void run_action(int row, RowAction action);
   void update_overall();
@@ -97,14 +117,10 @@ class DownloadListWindow : public QWidget, public DownloadWindow {
   RowActionsDelegate* delegate_;
   QProgressBar* overall_;
   QLabel* summary_;
-  std::filesystem::path folder_;
-  CoalescedStates changes_;
   QTimer show_timer_;
   QElapsedTimer since_shown_;
   bool stopped_ = false;
-  std::thread builder_;                  // builds built_, then hands it to the GUI thread
-  std::unique_ptr<BatchDownload> built_;  // read by the GUI thread only after joining builder_
-  std::unique_ptr<BatchDownload> batch_;
+  std::vector<std::unique_ptr<Part>> batches_;  // in the order of their rows
 };
 
 }  // namespace tolvaren

@@ -32,9 +32,11 @@ bool finished(const ItemState& state) {
          state.phase == ItemPhase::already_saved;
 }
 
-// A file the folder already had counts as saved.
-int saved_count(const ItemState& state) {
-  return state.phase == ItemPhase::saved || state.phase == ItemPhase::already_saved ? 1 : 0;
+int in_phase(const ItemState& state, ItemPhase phase) { return state.phase == phase ? 1 : 0; }
+
+// A tool tip that the toolkit wraps (rich text), so that a long reason is read whole.
+QString wrapped_tip(const QString& text) {
+  return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
 }  // namespace
@@ -57,7 +59,26 @@ QString DownloadListModel::state_text(const ItemState& state) {
 
 DownloadListModel::DownloadListModel(std::shared_ptr<const std::vector<BatchItem>> items,
                                      QObject* parent)
-    : QAbstractTableModel(parent), items_(std::move(items)), states_(items_->size()) {}
+    : QAbstractTableModel(parent), states_(items->size()) {
+  batches_.push_back({0, std::move(items)});
+}
+
+void DownloadListModel::append(std::shared_ptr<const std::vector<BatchItem>> items) {
+  if (items->empty()) return;
+  const size_t first = states_.size();
+  beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(first + items->size() - 1));
+  states_.resize(first + items->size());
+  batches_.push_back({first, std::move(items)});
+  endInsertRows();
+}
+
+const BatchItem& DownloadListModel::item(size_t row) const {
+  // The last batch whose first row is not after `row`.
+  const auto after = std::upper_bound(batches_.begin(), batches_.end(), row,
+                                      [](size_t r, const Batch& b) { return r < b.first_row; });
+  const Batch& batch = *std::prev(after);
+  return (*batch.items)[row - batch.first_row];
+}
 
 const ItemState& DownloadListModel::shown(size_t row) const {
   static const ItemState waiting;
@@ -67,7 +88,7 @@ const ItemState& DownloadListModel::shown(size_t row) const {
 QString DownloadListModel::title_text(size_t row) const {
   // An item looked up by its number shows the number until its hit is chosen, then that hit's
   // title.
-  const BatchItem& item = (*items_)[row];
+  const BatchItem& item = this->item(row);
   if (!item.title.empty()) return from_utf8(item.title);
   const ItemState& state = shown(row);
   if (!state.title.empty()) return from_utf8(state.title);
@@ -94,8 +115,9 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
-    case kTitleColumn: return role == Qt::DisplayRole ? title_text(row) : QVariant();
-    case kStateColumn: return state_text(shown(row));
+    case kTitleColumn: return role == Qt::DisplayRole ? title_text(row) : wrapped_tip(title_text(row));
+    case kStateColumn:
+      return role == Qt::DisplayRole ? state_text(shown(row)) : wrapped_tip(state_text(shown(row)));
     default: return {};
   }
 }
@@ -134,7 +156,9 @@ void DownloadListModel::apply(const std::vector<std::pair<size_t, ItemState>>& c
   for (const auto& [row, state] : changes) {
     if (row >= states_.size()) continue;
     const ItemState& before = shown(row);
-    saved_ += saved_count(state) - saved_count(before);
+    saved_ += in_phase(state, ItemPhase::saved) - in_phase(before, ItemPhase::saved);
+    already_saved_ +=
+        in_phase(state, ItemPhase::already_saved) - in_phase(before, ItemPhase::already_saved);
     failed_ += (state.phase == ItemPhase::failed) - (before.phase == ItemPhase::failed);
     done_sum_ += done_share(state) - done_share(before);
     if (states_[row]) {

@@ -106,10 +106,13 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view) {
 
 DownloadListWindow* download_numbers(MainWindow& window, MainView& view) {
   NumberBox box(&window);
-  if (box.exec() != QDialog::Accepted) return nullptr;
-  std::vector<BatchItem> items;
-  for (const StandardNumber& number : box.numbers()) items.push_back({"", "", number.normalised()});
-  return open_download_list(window, view, std::move(items));
+  // Cancelling the folder chooser brings the box back with the list as it was.
+  while (box.exec() == QDialog::Accepted) {
+    std::vector<BatchItem> items;
+    for (const StandardNumber& number : box.numbers()) items.push_back({"", "", number.normalised()});
+    if (DownloadListWindow* list = open_download_list(window, view, std::move(items))) return list;
+  }
+  return nullptr;
 }
 
 DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
@@ -130,6 +133,15 @@ DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
   batch.download.proxy = program_proxy();
   batch.download.pacer = &program_pacer();
   batch.download.paced_host = view.site_host().bytes();
+  // One list serves every batch: an open one takes the new rows after its own.
+  for (DownloadListWindow* open : window.findChildren<DownloadListWindow*>()) {
+    if (!open->takes_batches()) continue;
+    open->add_batch(std::move(items), batch, window_resolver(view));
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
   std::vector<int> widths;
   if (const auto saved = settings.get(kColumnsSetting)) widths = parse_widths(*saved);
   auto* list_window =

@@ -40,10 +40,12 @@ std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& row
 DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view);
 
 // Opens the number box; then, for its numbers, asks for a folder and opens the download list
-// with a row for each number. nullptr when the user cancelled either.
+// with a row for each number. Cancelling the folder brings the box back with its list; nullptr
+// when the user cancelled the box.
 DownloadListWindow* download_numbers(MainWindow& window, MainView& view);
 
-// Asks for a folder and opens the download list for `items`; nullptr when the user cancelled.
+// Asks for a folder and adds `items` to the open download list, or opens one for them; nullptr
+// when the user cancelled.
 DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
                                        std::vector<BatchItem> items);
 

@@ -36,6 +36,16 @@ void exit_routine() {
   std::fflush(stderr);
 }
 
+// A refused setting, said in the program's message box as well: a program started from the
+// desktop menu has no terminal to show the line on standard error. The toolkit gets the
+// arguments as they came (e.g. -platform).
+void show_refusal_box(int argc, char** argv, const std::string& utf8_text) {
+  QApplication app(argc, argv);
+  const QtTranslations qt_texts;
+  apply_cjk_ui_font();
+  show_info_box(QString::fromStdString(utf8_text));
+}
+
 }  // namespace
 
 void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& after_show) {
@@ -45,12 +55,12 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
                                                process_environment(), std::cout, std::cerr);
   if (start.exit_code) {
     std::cout.flush();
+    std::cerr.flush();
+    if (!start.refusal_box.empty()) show_refusal_box(argc, argv, start.refusal_box);
     std::exit(*start.exit_code);
   }
   set_site_host(start.site);
-  set_program_proxy(!start.proxy          ? ProxyChoice::from_environment()
-                    : start.proxy->empty() ? ProxyChoice::direct()
-                                           : ProxyChoice::through(*start.proxy));
+  set_program_proxy(window_proxy(start.proxy));
   set_program_delay(std::chrono::milliseconds(std::llround(start.delay_seconds * 1000)));
   // The toolkit gets what is left; it keeps pointers to these for the program's lifetime.
   static std::vector<std::string> toolkit_arguments;

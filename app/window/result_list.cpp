@@ -219,6 +219,8 @@ void ResultList::contextMenuEvent(QContextMenuEvent* event) {
   menu->addSeparator();
   menu->addAction(QString::fromUtf8(kExportText), this, [this] { emit export_requested(); })
       ->setEnabled(rowCount() > 0);
+  menu->addAction(QString::fromUtf8(kClearText), this, [this] { setRowCount(0); })
+      ->setEnabled(rowCount() > 0);
   menu->addAction(QString::fromUtf8(kCheckSiteText), this, [this] { emit check_site_requested(); });
   menu->popup(event->globalPos());
   event->accept();

@@ -5,7 +5,8 @@
 // it is held) on a selected row, select that row alone first, so the double-click handler
 // resolves it. A context menu (right click or the menu key) offers the actions on the selected
 // rows; Ctrl+C copies them as "TITLE<TAB>LINK" lines (control characters as spaces, formulas
-// defused as in the CSV export).
+// defused as in the CSV export). Its "清空列表" removes every row: only the user empties the
+// list, a search only adds to it.
 #pragma once
 
 #include <QString>
@@ -41,6 +42,7 @@ class ResultList : public QTableWidget {
   static constexpr const char* kOpenDetailText = "在浏览器中打开详情页";
   static constexpr const char* kExportText = "导出列表…";
   static constexpr const char* kCheckSiteText = "检查网站";
+  static constexpr const char* kClearText = "清空列表";
 
   // The selected rows' texts of `column`, one line each; all of both columns as TITLE<TAB>LINK
   // lines for column -1, each field cleaned as Ctrl+C copies it.

@@ -46,5 +46,18 @@ TEST(PageFetch, GivesUpOnABusySiteAfterItsBudget) {
   EXPECT_EQ(server.request_count(), 3);
 }
 
+// The waits of one page are bounded in all, however often the site asks to wait.
+TEST(PageFetch, WaitsNoLongerInAllThanItsBudget) {
+  RawHttpServer server([&](const RawRequest&, int fd) {
+    RawHttpServer::send_all(fd, reply("429 Too Many Requests", "Retry-After: 1\r\n", "busy"));
+  });
+  PageFetchLimits limits;
+  limits.site_wait_retries = 3;
+  limits.site_wait_budget = std::chrono::milliseconds(1500);  // one wait of a second, not two
+  const FetchedPage page = fetch_page(Text(server.url("/p")), limits, nullptr);
+  EXPECT_EQ(page.status, 429);
+  EXPECT_EQ(server.request_count(), 2);
+}
+
 }  // namespace
 }  // namespace tolvaren

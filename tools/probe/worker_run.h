@@ -8,8 +8,9 @@ namespace tolvaren::probe {
 
 using WorkerRoutine = void (*)(MainView& view, const Text& argument);
 
-// Parses [--site HOST] [--] ARGUMENT (UTF-8, converted to GBK), creates the workers' lock, runs
-// `routine` on this thread, deletes the lock. 0, or 2 for a usage error.
+// Parses [--site HOST] [--] ARGUMENT (UTF-8, converted to GBK), takes the window's proxy and
+// delay from the settings file, creates the workers' lock, runs `routine` on this thread,
+// deletes the lock. 0, or 2 for a usage error or a refused setting.
 int run_worker_command(int argc, char** argv, const char* usage, WorkerRoutine routine);
 
 }  // namespace tolvaren::probe

@@ -73,6 +73,31 @@ TEST(DownloadListModel, KeepsItsCountsAsRowsChange) {
             1000);
 }
 
+// A file the folder had already is counted apart from the saved ones; a failed row's whole
+// reason is in its tool tip, which the toolkit wraps (rich text); a further batch's rows come
+// after the others.
+TEST(DownloadListModel, CountsAlreadySavedApartAndShowsTheWholeReason) {
+  test_application();
+  DownloadListModel model(std::make_shared<const std::vector<BatchItem>>(
+      std::vector<BatchItem>{{"a", "l/a"}, {"b", "l/b"}}));
+  const std::string reason(300, 'x');
+  model.apply({{0, in_phase(ItemPhase::already_saved)}, {1, in_phase(ItemPhase::failed, reason + " <end>")}});
+  EXPECT_EQ(model.saved(), 0);
+  EXPECT_EQ(model.already_saved(), 1);
+  const QString tip =
+      model.data(model.index(1, DownloadListModel::kStateColumn), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+  EXPECT_NE(tip.indexOf(QString::fromStdString(reason) + QStringLiteral(" &lt;end&gt;")), -1);
+
+  model.append(std::make_shared<const std::vector<BatchItem>>(std::vector<BatchItem>{{"c", "l/c"}}));
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(model.data(model.index(2, DownloadListModel::kTitleColumn)).toString(), QStringLiteral("c"));
+  EXPECT_EQ(model.data(model.index(1, DownloadListModel::kTitleColumn)).toString(), QStringLiteral("b"));
+  model.apply({{2, in_phase(ItemPhase::saved)}});
+  EXPECT_EQ(model.saved(), 1);
+  EXPECT_EQ(model.done_thousandths(), 1000);
+}
+
 class DownloadListTest : public ::testing::Test {
  protected:
   void SetUp() override { test_application(); }

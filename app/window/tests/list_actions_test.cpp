@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <fstream>
 #include <sstream>
@@ -239,8 +240,20 @@ TEST_F(ListActionsTest, TheMenuKeyOpensTheMenuOfTheCurrentRow) {
                                 QStringLiteral("按编号下载…"),
                                 QStringLiteral("复制标题"), QStringLiteral("复制链接"),
                                 QStringLiteral("在浏览器中打开详情页"), QStringLiteral("导出列表…"),
-                                QStringLiteral("检查网站")}));
+                                QStringLiteral("清空列表"), QStringLiteral("检查网站")}));
   menu->close();
+}
+
+// Only the user empties the list; rows that come afterwards start it again.
+TEST_F(ListActionsTest, ClearListEmptiesTheResultList) {
+  fill_list();
+  ASSERT_GT(list()->rowCount(), 0);
+  trigger(context_menu(0), ResultList::kClearText);
+  EXPECT_EQ(list()->rowCount(), 0);
+  EXPECT_EQ(view().list_selected_row(), -1);
+  const int row = view().list_append_row(Text("next"));
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(list()->rowCount(), 1);
 }
 
 TEST_F(ListActionsTest, ExportWritesTheWholeListAsCsv) {
@@ -308,6 +321,39 @@ TEST_F(ListActionsTest, SelectedHitsAreDownloadedThroughTheDownloadList) {
   EXPECT_EQ(second->table()->columnWidth(DownloadListWindow::kStateColumn), 333);
 }
 
+// A second batch adds its rows to the open download list instead of opening another; a file
+// the folder already has counts as 已存在, apart from the files this list saved.
+TEST_F(ListActionsTest, OneDownloadListServesEveryBatch) {
+  fill_list();
+  click_row(0);
+  trigger(context_menu(0), ResultList::kDownloadSelectedText);
+  DownloadListWindow* list = window().findChild<DownloadListWindow*>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->row_state_text(0) == QStringLiteral("已保存"); },
+                              20000))
+      << list->row_state_text(0).toStdString();
+
+  click_row(0);
+  click_row(1, Qt::ControlModifier);
+  trigger(context_menu(1), ResultList::kDownloadSelectedText);
+  EXPECT_EQ(window().findChildren<DownloadListWindow*>().size(), 1u);
+  ASSERT_EQ(list->model()->rowCount(), 3);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return list->row_state_text(1) == QStringLiteral("已存在") &&
+               list->row_state_text(2) == QStringLiteral("已保存");
+      },
+      20000))
+      << list->row_state_text(1).toStdString() << " / " << list->row_state_text(2).toStdString();
+  EXPECT_EQ(list->summary()->text(), QStringLiteral("已保存 2，已存在 1 / 3，失败 0"));
+  EXPECT_EQ(list->overall()->value(), list->overall()->maximum());
+  const demo::Standard& second = demo::catalogue()[1];
+  EXPECT_EQ(read_file(downloads_.path() / saved_name(second)), demo::standard_file(second));
+  // A row of the second batch acts on its own batch: its item is done, nothing to cancel.
+  EXPECT_FALSE(list->model()->enabled(2, RowAction::cancel));
+  list->close();
+}
+
 // The number box, from the context menu of an empty list: a line that is no number keeps it open
 // and names the line; then each number gets a row, the found edition is saved under its title
 // and a number the site does not have is a failed row that says so.
@@ -346,6 +392,42 @@ TEST_F(ListActionsTest, NumbersFromTheNumberBoxGetARowEachAndAMissingOneFails) {
   EXPECT_EQ(batch->row_state_text(1), QStringLiteral("失败：未找到：GB 99999-2001（搜索到 0 条结果）"));
   EXPECT_EQ(title(0).toString(), QString::fromStdString(wanted.title()));
   EXPECT_EQ(read_file(downloads_.path() / saved_name(wanted)), demo::standard_file(wanted));
+}
+
+// Cancelling the folder chooser is no end of the numbers: the box comes back with the list the
+// user pasted, and the next folder starts the batch.
+TEST_F(ListActionsTest, CancellingTheFolderReturnsToTheNumberBoxWithItsList) {
+  int chooser_calls = 0;
+  set_folder_chooser([&](QWidget*, const QString&) {
+    return ++chooser_calls == 1 ? QString() : QString::fromStdString(downloads_.path().string());
+  });
+  const QString pasted = QStringLiteral("GB 99999-2001\nGB 99998-2001\n");
+  QStringList texts_seen;
+  bool second_box_due = false;
+  std::function<void()> answer = [&] {
+    auto* box = qobject_cast<NumberBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) {
+      if (second_box_due) QTimer::singleShot(10, answer);  // it comes after the chooser
+      return;
+    }
+    texts_seen.append(box->editor()->toPlainText());
+    second_box_due = texts_seen.size() == 1;
+    if (second_box_due) {
+      box->editor()->setPlainText(pasted);
+      QTimer::singleShot(0, answer);
+    }
+    box->download_button()->click();
+  };
+  QTimer::singleShot(0, answer);
+  trigger(context_menu(0), ResultList::kDownloadNumbersText);
+  second_box_due = false;  // a box that never came: let the last pending answer run out
+  QTest::qWait(30);
+  EXPECT_EQ(chooser_calls, 2);
+  ASSERT_EQ(texts_seen.size(), 2);
+  EXPECT_EQ(texts_seen[1], pasted);
+  DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
+  ASSERT_NE(batch, nullptr);
+  EXPECT_EQ(batch->model()->rowCount(), 2);
 }
 
 // A loaded file adds its lines; a file that is no UTF-8 text, too big or no plain file is

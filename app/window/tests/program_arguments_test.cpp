@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string_view>
 
 #include "settings/site_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace tolvaren::testing {
 namespace {
@@ -59,6 +63,63 @@ TEST_F(ProgramArgumentsTest, WhatItPrintsItsExitCodeAndWhatTheToolkitGets) {
     } else if (*c.exit_code == 2) {
       const std::string text = err.str();
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+  }
+}
+
+// A refused setting ends the program with exit code 2 and its line on standard error, and a
+// message box that names the file and the reason: started from the desktop menu, the program
+// has no terminal. A refused --site was typed at one and gets no box.
+TEST_F(ProgramArgumentsTest, ARefusedSettingAlsoGetsAMessageBoxThatNamesTheFileAndTheReason) {
+  TempFolder config;
+  const std::filesystem::path folder = config / "tolvaren";
+  const std::filesystem::path file = folder / "tolvaren.conf";
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // makes the settings file
+    std::optional<std::string> site_variable;
+    std::vector<std::string> args;
+    std::vector<std::string> box;  // parts of the box's text; none: no box
+  };
+  const auto write = [&](const std::string& content) {
+    std::filesystem::remove_all(file);
+    std::ofstream(file, std::ios::binary) << content;
+  };
+  const Case cases[] = {
+      {"a folder", [&] { std::filesystem::remove_all(file); std::filesystem::create_directory(file); },
+       std::nullopt, {"tolvaren"}, {"无法读取设置文件", file.string(), "它不是普通文件"}},
+      {"too big", [&] { write(std::string((1 << 20) + 1, '#')); }, std::nullopt, {"tolvaren"},
+       {"无法读取设置文件", file.string(), "它大于 1 MiB"}},
+      {"a bad site= line", [&] { write("site=http://a.example\n"); }, std::nullopt, {"tolvaren"},
+       {"设置有误", "the site= line of " + file.string()}},
+      {"a bad proxy= line", [&] { write("proxy=a b\n"); }, std::nullopt, {"tolvaren"},
+       {"设置有误", "the proxy= line of " + file.string()}},
+      {"a bad TOLVAREN_SITE", [&] { write(""); }, std::string("[::1]"), {"tolvaren"},
+       {"设置有误", "TOLVAREN_SITE"}},
+      {"a bad --site", [&] { write(""); }, std::nullopt, {"tolvaren", "--site", "[::1]"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    const std::string config_home = config.path().string();
+    const std::optional<std::string> site_variable = c.site_variable;
+    const EnvironmentLookup env = [&](const char* name) -> const char* {
+      if (std::string_view(name) == "XDG_CONFIG_HOME") return config_home.c_str();
+      if (std::string_view(name) == "TOLVAREN_SITE" && site_variable) return site_variable->c_str();
+      return nullptr;
+    };
+    std::ostringstream out, err;
+    const ProgramStart start = parse_program_arguments(c.args, env, out, err);
+    EXPECT_EQ(start.exit_code, 2);
+    const std::string line = err.str();
+    EXPECT_TRUE(line.starts_with("tolvaren: ")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    if (c.box.empty()) {
+      EXPECT_EQ(start.refusal_box, "");
+    }
+    for (const std::string& part : c.box) {
+      EXPECT_NE(start.refusal_box.find(part), std::string::npos) << start.refusal_box;
     }
   }
 }
