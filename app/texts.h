@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "site/number_list.h"
+#include "site/number_lookup.h"
 #include "site/resolution.h"
 #include "site/standard_number.h"
 #include "text/charset.h"
@@ -133,6 +136,33 @@ inline std::string number_lookup_reason(const StandardNumber& wanted, size_t hit
   if (const char* proxy = proxy_failure_text(ending)) return gbk_to_utf8(proxy);
   if (hits_searched == 0 && ending != TransferEnd::complete) return gbk_to_utf8(kSearchFailed);
   return "未找到：" + wanted.normalised() + "（搜索到 " + std::to_string(hits_searched) + " 条结果）";
+}
+
+// Why a look-up by number chose no edition (UTF-8), or "" when it chose one: the reasons of
+// number_lookup_reason, and "结果页不完整" for a results page cut off on the way, whatever part of
+// it arrived (the newest edition cannot be known from part of the page).
+inline std::string number_lookup_failure(const StandardNumber& wanted, const NumberLookup& lookup) {
+  if (!lookup.whole && lookup.hits_searched != 0 && !proxy_failure_text(lookup.ending)) {
+    return gbk_to_utf8(kResultsPageCut);
+  }
+  if (lookup.matches.empty() || !lookup.whole) {
+    return number_lookup_reason(wanted, lookup.hits_searched, lookup.ending);
+  }
+  return "";
+}
+
+// The lines of a number list that were skipped for holding no standard number (UTF-8), one
+// text a line: "第 N 行没有标准编号，已跳过", and a count of those past the ones named.
+inline std::vector<std::string> skipped_list_lines(const NumberList& list) {
+  std::vector<std::string> lines;
+  for (const size_t line : list.skipped_lines) {
+    lines.push_back("第 " + std::to_string(line) + " 行没有标准编号，已跳过");
+  }
+  if (list.skipped > list.skipped_lines.size()) {
+    lines.push_back("另有 " + std::to_string(list.skipped - list.skipped_lines.size()) +
+                    " 行没有标准编号，已跳过");
+  }
+  return lines;
 }
 
 }  // namespace tolvaren::texts

@@ -11,6 +11,14 @@ namespace tolvaren {
 
 namespace {
 
+// How long a download waits between two looks at a .part that another program is writing, and
+// how many looks it takes before it gives up (an hour).
+constexpr auto kBusyPauseStep = std::chrono::milliseconds(100);
+constexpr int kBusyPauseSteps = 10;
+constexpr int kMaxBusyLooks = 3600;
+// How many steps a download waits for the index to record a file that took its name.
+constexpr int kRecordLooks = 5;
+
 std::string cancelled_reason() {
   DownloadError error;
   error.failure = DownloadFailure::cancelled;
@@ -43,7 +51,6 @@ BatchDownload::~BatchDownload() {
 
 void BatchDownload::start() {
   if (!threads_.empty() || slots_.empty()) return;
-  if (settings_.skip_saved) saved_ = read_folder_index(settings_.folder);
   const size_t resolvers =
       std::min<size_t>(static_cast<size_t>(std::max(1, settings_.resolve_round)), slots_.size());
   for (size_t i = 0; i < resolvers; ++i) threads_.emplace_back([this] { resolve_loop(); });
@@ -67,6 +74,7 @@ void BatchDownload::enter(size_t index, Step step) {
   slot.step = step;
   switch (step) {
     case Step::to_resolve:
+    case Step::twin_wait:
     case Step::to_download: slot.state.phase = ItemPhase::waiting; break;
     case Step::resolving: slot.state.phase = ItemPhase::resolving; break;
     case Step::downloading: slot.state.phase = ItemPhase::downloading; break;
@@ -83,6 +91,7 @@ void BatchDownload::fail(size_t index, std::string reason, bool cancelled) {
   slot.state.reason = std::move(reason);
   slot.state.cancelled = cancelled;
   enter(index, Step::failed);
+  settle_twins(index);
 }
 
 std::optional<size_t> BatchDownload::take(std::deque<size_t>& queue, Step step) {
@@ -99,6 +108,7 @@ void BatchDownload::cancel(size_t index) {
   Slot& slot = *slots_.at(index);
   switch (slot.step) {
     case Step::to_resolve:
+    case Step::twin_wait:
     case Step::to_download: fail(index, cancelled_reason(), true); break;
     case Step::resolving: slot.cancel = true; break;
     case Step::downloading:
@@ -148,34 +158,108 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
   enter(index, Step::resolving);
   lock.unlock();
   // Only good rows whose file is still there as recorded count (find_saved).
-  const std::optional<SavedFile> saved =
-      settings_.skip_saved ? find_saved(saved_, settings_.folder, slot.item.link) : std::nullopt;
+  const std::optional<SavedFile> saved = slot.cancel ? std::nullopt : saved_file(slot.item.link);
   const ItemResolution resolution =
       slot.cancel || saved ? ItemResolution{} : resolve_(slot.item, slot.cancel);
+  // An item found by its number learns its link only now: it too is skipped when saved.
+  const std::optional<SavedFile> chosen_saved =
+      !slot.cancel && resolution.ok() && slot.item.link.empty() ? saved_file(resolution.link)
+                                                                 : std::nullopt;
   lock.lock();
   if (saved && !slot.cancel) {
-    slot.state.saved_as = settings_.folder / path_from_utf8(saved->file_name);
-    enter(index, Step::already_saved);
+    end_already_saved(index, saved->file_name);
   } else if (slot.cancel) {
     fail(index, cancelled_reason(), true);
   } else if (!resolution.ok()) {
     fail(index, resolution.reason, false);
   } else {
     slot.link = slot.item.link.empty() ? resolution.link : slot.item.link;
+    slot.number = slot.item.link.empty() && !resolution.number.empty() ? resolution.number
+                                                                       : slot.item.number;
     if (slot.item.title.empty()) slot.state.title = resolution.title;
-    // An item found by its number learns its link only now: it too is skipped when saved.
-    const std::optional<SavedFile> chosen_saved =
-        settings_.skip_saved && slot.item.link.empty() && !slot.link.empty()
-            ? find_saved(saved_, settings_.folder, slot.link)
-            : std::nullopt;
     if (chosen_saved) {
-      slot.state.saved_as = settings_.folder / path_from_utf8(chosen_saved->file_name);
-      enter(index, Step::already_saved);
+      end_already_saved(index, chosen_saved->file_name);
       return;
     }
     slot.address = resolution.address;
+    if (!owns_link(index)) return;
     enter(index, Step::to_download);
     work_.notify_all();
+  }
+}
+
+void BatchDownload::end_already_saved(size_t index, const std::string& file_name) {
+  slots_[index]->state.saved_as = settings_.folder / path_from_utf8(file_name);
+  enter(index, Step::already_saved);
+  settle_twins(index);
+}
+
+std::optional<SavedFile> BatchDownload::saved_file(const std::string& link) {
+  if (!settings_.skip_saved || link.empty()) return std::nullopt;
+  std::shared_ptr<const FolderIndex> index;
+  {
+    // The index only grows by appends (and is rewritten whole), so its size and time tell
+    // whether it changed; they are taken before it is read, so a change meanwhile reads again.
+    const std::lock_guard<std::mutex> guard(index_mutex_);
+    const std::filesystem::path path = settings_.folder / kFolderIndexName;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::optional<std::uintmax_t> known_size = error ? std::nullopt : std::optional(size);
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+    if (!index_ || known_size != index_size_ || time != index_time_) {
+      index_ = std::make_shared<const FolderIndex>(read_folder_index(settings_.folder));
+      index_size_ = known_size;
+      index_time_ = time;
+    }
+    index = index_;
+  }
+  return find_saved(*index, settings_.folder, link);
+}
+
+bool BatchDownload::owns_link(size_t index) {
+  Slot& slot = *slots_[index];
+  const std::string key(link_key(slot.link));
+  if (key.empty()) return true;
+  const auto [owner, added] = link_owners_.try_emplace(key, index);
+  if (added || owner->second == index) return true;
+  const Slot& first = *slots_[owner->second];
+  if (first.step == Step::saved || first.step == Step::already_saved) {
+    slot.state.saved_as = first.state.saved_as;
+    enter(index, Step::already_saved);
+    return false;
+  }
+  if (first.step == Step::failed) {
+    owner->second = index;
+    return true;
+  }
+  twins_[key].push_back(index);
+  enter(index, Step::twin_wait);
+  return false;
+}
+
+void BatchDownload::settle_twins(size_t index) {
+  const Slot& slot = *slots_[index];
+  const std::string key(link_key(slot.link));
+  const auto owner = link_owners_.find(key);
+  if (key.empty() || owner == link_owners_.end() || owner->second != index) return;
+  const auto waiting = twins_.find(key);
+  if (waiting == twins_.end()) return;
+  std::deque<size_t> twins = std::move(waiting->second);
+  twins_.erase(waiting);
+  const bool saved = slot.step == Step::saved || slot.step == Step::already_saved;
+  for (auto twin = twins.begin(); twin != twins.end(); ++twin) {
+    if (slots_[*twin]->step != Step::twin_wait) continue;  // cancelled meanwhile
+    if (saved) {
+      slots_[*twin]->state.saved_as = slot.state.saved_as;
+      enter(*twin, Step::already_saved);
+      continue;
+    }
+    // The first that still waits downloads it in the failed one's place; the rest wait on.
+    owner->second = *twin;
+    twins_[key].assign(std::next(twin), twins.end());
+    enter(*twin, Step::to_download);
+    work_.notify_all();
+    return;
   }
 }
 
@@ -193,31 +277,77 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
   Slot& slot = *slots_[index];
   const std::string address = slot.address;
   const std::string resolved_title = slot.state.title;
-  DownloadJob job(address, settings_.download);
-  slot.job = &job;
+  DownloadJob probing(address, settings_.download);
+  slot.job = &probing;
   enter(index, Step::downloading);
   lock.unlock();
 
-  const ProbeResult probe = job.probe();
+  const ProbeResult probe = probing.probe();
   std::string name;
   DownloadResult result;
+  bool cancelled = probing.cancelled();
   if (probe.error.ok()) {
     const std::string& known = slot.item.title.empty() ? resolved_title : slot.item.title;
     const std::optional<std::string> title =
         known.empty() ? std::nullopt : std::optional<std::string>(known);
-    name = names_.claim(download_file_name(title, probe.suggested_name));
+    const std::string wanted_name = download_file_name(title, probe.suggested_name);
+    name = names_.claim(wanted_name);
     lock.lock();
     slot.state.name = name;
     slot.state.progress = DownloadProgress{};
     slot.state.progress.total = probe.size;
     enter(index, Step::downloading);
     lock.unlock();
-    result = job.download(settings_.folder / path_from_utf8(name), /*replace_existing=*/false, probe.size,
-                          [&](const DownloadProgress& progress) {
-                            std::lock_guard<std::mutex> guard(mutex_);
-                            slot.state.progress = progress;
-                            if (on_change_) on_change_(index, slot.state);
-                          });
+    // Right before the download starts: another batch may have saved it since this one looked
+    // (two runs filling one folder at once). When a file has the name it wanted, that may be
+    // the other batch's, just renamed from its .part and not yet recorded: give the index a
+    // moment to show it.
+    std::optional<SavedFile> saved = saved_file(slot.link);
+    for (int look = 0; !saved && name != wanted_name && look < kRecordLooks && !slot.cancel; ++look) {
+      std::this_thread::sleep_for(kBusyPauseStep);
+      saved = saved_file(slot.link);
+    }
+    if (saved) {
+      lock.lock();
+      slot.job = nullptr;
+      names_.release(name);
+      end_already_saved(index, saved->file_name);
+      return;
+    }
+    for (int looks = 0;; ++looks) {
+      DownloadJob job(address, settings_.download);
+      lock.lock();
+      slot.job = &job;
+      if (slot.cancel) job.cancel();
+      lock.unlock();
+      result = job.download(settings_.folder / path_from_utf8(name), /*replace_existing=*/false, probe.size,
+                            [&](const DownloadProgress& progress) {
+                              std::lock_guard<std::mutex> guard(mutex_);
+                              slot.state.progress = progress;
+                              if (on_change_) on_change_(index, slot.state);
+                            });
+      cancelled = job.cancelled();
+      lock.lock();
+      slot.job = &probing;  // outlives this loop; a cancel now stops the wait below
+      lock.unlock();
+      // Another program is writing this address's own .part: wait for it to finish, then look
+      // at the index again, which then shows the file saved (or try again, when it failed).
+      if (result.error.failure != DownloadFailure::file_busy || cancelled || looks == kMaxBusyLooks) break;
+      for (int waited = 0; waited < kBusyPauseSteps && !slot.cancel; ++waited) {
+        std::this_thread::sleep_for(kBusyPauseStep);
+      }
+      if (slot.cancel) {
+        cancelled = true;
+        break;
+      }
+      if (const std::optional<SavedFile> saved = saved_file(slot.link)) {
+        lock.lock();
+        slot.job = nullptr;
+        names_.release(name);
+        end_already_saved(index, saved->file_name);
+        return;
+      }
+    }
   } else {
     result.error = probe.error;
   }
@@ -234,10 +364,11 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
     slot.state.index_failure = recorded.failure;
     slot.state.index_error = recorded.system_error;
     enter(index, Step::saved);
+    settle_twins(index);
   } else {
     if (!name.empty()) names_.release(name);
     slot.state.part_kept = result.part_kept;
-    const bool cancelled = job.cancelled() || result.error.failure == DownloadFailure::cancelled;
+    cancelled = cancelled || slot.cancel || result.error.failure == DownloadFailure::cancelled;
     fail(index, cancelled ? cancelled_reason() : describe_download_error(result.error), cancelled);
   }
 }
@@ -245,7 +376,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
 void BatchDownload::record(const Slot& slot, const std::string& address, const std::string& title,
                            const DownloadResult& saved, IndexWriteResult& result) const {
   SavedFile origin;
-  origin.standard_number = slot.item.number;
+  origin.standard_number = slot.number;
   origin.title = title;
   origin.link = slot.link;
   origin.address = address;

@@ -3,9 +3,13 @@
 // threads. Each download runs a DownloadJob (probe, then NAME.part, resumed when a .part of the
 // same address is there) and is named after its title (download_file_name). Each saved file is
 // recorded in the folder's index (tolvaren-index.csv) with its SHA-256, and an item whose link
-// the index already shows saved in the folder is not fetched again (skip_saved). Items can be
-// cancelled and retried one by one; a cancelled download keeps its .part. The items wait in
-// queues and finished ones are counted, so a batch's work grows with its size, not its square.
+// the index already shows saved in the folder is not fetched again (skip_saved): the index is
+// consulted again right before each download starts, so that two batches filling one folder at
+// once do not both fetch a document. A link is downloaded once per batch: an item whose link
+// (written with or without its scheme) another item already has waits for that one and ends as
+// already saved with it, or takes its place when it fails. Items can be cancelled and retried one
+// by one; a cancelled download keeps its .part. The items wait in queues and finished ones are
+// counted, so a batch's work grows with its size, not its square.
 //
 #pragma once
 
@@ -16,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +49,7 @@ struct ItemResolution {
   std::string reason;  // set on failure
   std::string title = {};  // the hit's title as the resolver found it; names the file of an item without one
   std::string link = {};   // the hit's link as the resolver chose it, for an item without one
+  std::string number = {};  // the chosen hit's standard number, for the index of an item without a link
   bool ok() const { return reason.empty(); }
 };
 
@@ -52,7 +58,8 @@ struct ItemResolution {
 using ResolveFunction =
     std::function<ItemResolution(const BatchItem& item, const std::atomic<bool>& cancel)>;
 
-// already_saved: the folder's index shows the item's link saved there (skip_saved); counted as done.
+// already_saved: the folder's index shows the item's link saved there (skip_saved), or another
+// item of the batch saved the same link; counted as done.
 enum class ItemPhase { waiting, resolving, downloading, saved, failed, already_saved };
 
 struct ItemState {
@@ -75,7 +82,7 @@ struct BatchSettings {
   int resolve_round = kResolutionsAtOnce;        // resolutions at once
   DownloadSettings download;
   // Items whose link the folder's index shows saved (find_saved) end as already_saved. The
-  // index is read once, when the batch starts.
+  // index is read when an item is resolved and again right before its download starts.
   bool skip_saved = true;
 };
 
@@ -110,13 +117,15 @@ class BatchDownload {
   bool wait_until_done(std::chrono::milliseconds timeout);
 
  private:
-  enum class Step { to_resolve, resolving, to_download, downloading, saved, failed, already_saved };
+  // twin_wait: another item has the same link and is downloading it; this one waits for it.
+  enum class Step { to_resolve, resolving, twin_wait, to_download, downloading, saved, failed, already_saved };
   struct Slot {
     BatchItem item;
     Step step = Step::to_resolve;
     ItemState state;
     std::string address;
     std::string link;  // the item's link, or the one its resolver chose
+    std::string number;  // the item's number, or the one its resolver chose
     std::atomic<bool> cancel{false};
     DownloadJob* job = nullptr;  // while downloading
   };
@@ -129,6 +138,17 @@ class BatchDownload {
   // change while it downloads).
   void record(const Slot& slot, const std::string& address, const std::string& title,
               const DownloadResult& saved, IndexWriteResult& result) const;
+  // The file the folder's index shows saved for `link` (skip_saved), read again when the index
+  // changed since the last look. Runs without mutex_.
+  std::optional<SavedFile> saved_file(const std::string& link);
+  // Whether item `index`, just resolved, goes on to download: false when another item has its
+  // link (it then waits for that one, or is already saved with it). Requires mutex_.
+  bool owns_link(size_t index);
+  // Hands the outcome of item `index` (saved or failed) to the items waiting for its link.
+  // Requires mutex_.
+  void settle_twins(size_t index);
+  // Ends item `index` as already saved at `file_name` in the folder. Requires mutex_.
+  void end_already_saved(size_t index, const std::string& file_name);
   // The next item of `queue` still in `step`, taken out of the queue; nullopt when none is.
   // Entries of items that moved on meanwhile (cancelled) are dropped. Requires mutex_.
   std::optional<size_t> take(std::deque<size_t>& queue, Step step);
@@ -142,8 +162,14 @@ class BatchDownload {
   const ItemCallback on_change_;
   std::vector<std::unique_ptr<Slot>> slots_;
   NameClaims names_;
-  FolderIndex saved_;  // the folder's index as the batch started (when skip_saved)
+  std::mutex index_mutex_;  // guards the three below
+  std::shared_ptr<const FolderIndex> index_;  // the folder's index at its last look
+  std::optional<std::uintmax_t> index_size_;
+  std::filesystem::file_time_type index_time_{};
   mutable std::mutex mutex_;
+  // The item downloading each link (by link_key), and the items waiting for it, in order.
+  std::map<std::string, size_t> link_owners_;
+  std::map<std::string, std::deque<size_t>> twins_;
   std::condition_variable work_;  // something to resolve or download, or stopping
   std::condition_variable done_;  // an item reached saved or failed
   std::deque<size_t> to_resolve_;   // items waiting for a resolver (and stale entries)

@@ -21,6 +21,8 @@ const char* result_key(StepResult result) {
     case StepResult::connection_refused: return "connection_refused";
     case StepResult::connection_timed_out: return "connection_timed_out";
     case StepResult::unreachable: return "unreachable";
+    case StepResult::proxy_refused: return "proxy_refused";
+    case StepResult::proxy_needs_password: return "proxy_needs_password";
     case StepResult::no_response: return "no_response";
     case StepResult::error_status: return "error_status";
     case StepResult::empty: return "empty";
@@ -43,6 +45,8 @@ const char* result_words(StepResult result) {
     case StepResult::connection_refused: return "the connection is refused";
     case StepResult::connection_timed_out: return "the connection timed out";
     case StepResult::unreachable: return "unreachable";
+    case StepResult::proxy_refused: return "the proxy refused the connection";
+    case StepResult::proxy_needs_password: return "the proxy wants a password (407)";
     case StepResult::no_response: return "no reply";
     case StepResult::error_status: return "an error status";
     case StepResult::empty: return "an empty reply";
@@ -66,6 +70,15 @@ const char* kind_words(ContentKind kind) {
     case ContentKind::rar: return "RAR";
     case ContentKind::seven_zip: return "7z";
     case ContentKind::ole: return "Office compound file";
+    case ContentKind::blank: return "blanks only";
+    case ContentKind::text: return "text";
+    case ContentKind::tar: return "tar";
+    case ContentKind::cnki: return "CAJ";
+    case ContentKind::djvu: return "DjVu";
+    case ContentKind::tiff: return "TIFF";
+    case ContentKind::png: return "PNG";
+    case ContentKind::jpeg: return "JPEG";
+    case ContentKind::gzip: return "gzip";
   }
   return "unknown kind";
 }
@@ -130,6 +143,7 @@ json exchange_json(const Exchange& exchange) {
 
 std::string site_figures(const SiteStep& step) {
   std::string figures = one_line(step.host);
+  if (!step.proxy.empty()) figures += " through the proxy " + one_line(step.proxy);
   if (!step.address.empty()) figures += " (" + step.address + ")";
   if (step.result == StepResult::passed) {
     figures += ": name " + milliseconds(step.name_time) + ", connected " +
@@ -229,6 +243,7 @@ json step_json(const SiteCheck& check, CheckStep step) {
     case CheckStep::site: {
       const SiteStep& s = check.site;
       entry.update({{"host", s.host},
+                    {"proxy", s.proxy},
                     {"address", s.address},
                     {"name_ms", s.name_time.count() / 1000.0},
                     {"connect_ms", s.connect_time.count() / 1000.0}});

@@ -104,8 +104,9 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                 "Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
                 "(a numbered copy); without it such a link is skipped with 已存在：FILE");
   get->add_option("--failed", get_options.failed,
-                  "Write each item that failed to FILE as a --from-file line (TITLE<TAB>LINK),\n"
-                  "so that --from-file FILE retries exactly the failures");
+                  "At the end (also after Ctrl+C), make FILE the list of every item not saved\n"
+                  "(failed, stopped, not started): a link as a --from-file line (TITLE<TAB>LINK),\n"
+                  "a number as a --numbers line; FILE may be the input list itself");
   get->add_option("--number", get_options.numbers,
                   "Also get this standard number (repeatable): the edition its year names, else "
                   "the newest")
@@ -114,13 +115,58 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                   "Also get every standard number of FILE (- for standard input), one a line; "
                   "blank lines\nand lines starting with # are skipped")
       ->type_name("FILE");
+  get->add_flag("--update", get_options.update,
+                "Download the newer edition of every standard that outdated names into the folder\n"
+                "(-o DIR or the one LINK argument, which is then a folder) and move each replaced\n"
+                "file into its 已被代替 subfolder, recording both in the index");
   get->add_option("LINK", get_options.links, "A hit's LINK or detail page address");
 
   std::string verify_folder = ".";
+  bool verify_repair = false;
+  bool verify_prune = false;
   CLI::App* verify = app.add_subcommand(
       "verify", "Checks the files of DIR against its index (tolvaren-index.csv): one line per "
                 "missing or\nchanged file; exit 0 when everything matches");
   verify->add_option("DIR", verify_folder, "The folder (default: the current one)");
+  CLI::Option* repair_flag = verify->add_flag(
+      "--repair", verify_repair,
+      "Download each missing or changed file again under its recorded name; a changed file is\n"
+      "first kept as \"NAME (已修改).EXT\". Never deletes a file");
+  verify->add_flag("--prune", verify_prune,
+                   "Drop the index rows of files that are no longer in the folder (each named)")
+      ->excludes(repair_flag);
+
+  OutdatedOptions outdated_options;
+  std::string outdated_folder = ".";
+  CLI::App* outdated = app.add_subcommand(
+      "outdated", "Looks up every standard of DIR's index on the site: current, a newer edition, gone "
+                  "from the\nsite, or the look-up failed; a line each and a count");
+  outdated->footer("Exit status 0 when every standard is current, 1 when one has a newer edition, is "
+                   "gone or\ncould not be looked up (a results page cut off on the way is such a "
+                   "failure), 2 for a usage error.\nget --update DIR downloads the newer editions.");
+  outdated->add_option("DIR", outdated_folder, "The folder (default: the current one)");
+  outdated->add_flag("--json", outdated_options.json,
+                     "One JSON object instead: {\"standards\": [{\"number\", \"file\", \"state\", "
+                     "\"site_number\",\n\"site_title\", \"link\", \"reason\"}], \"current\", "
+                     "\"newer\", \"gone\", \"failed\"}");
+  outdated->add_option("--jobs", outdated_options.jobs,
+                       "Look-ups at once (1 to " + std::to_string(kMaxJobs) + ")")
+      ->default_val(kLookupsAtOnce)
+      ->check(jobs_check());
+
+  ListOptions list_options;
+  std::string list_folder = ".";
+  CLI::App* list = app.add_subcommand(
+      "list", "Lists the standards of DIR's index by code, number and year: NUMBER<TAB>TITLE<TAB>FILE"
+              "<TAB>STATE");
+  list->add_option("DIR", list_folder, "The folder (default: the current one)");
+  list->add_option("WORDS", list_options.words,
+                   "Only the standards whose number or title holds every word (case and width "
+                   "alike)");
+  CLI::Option* list_json = list->add_flag("--json", list_options.json, "One JSON array instead");
+  list->add_flag("--csv", list_options.csv,
+                 "CSV for a spreadsheet instead (UTF-8 with a byte-order mark): 编号,标题,文件,状态")
+      ->excludes(list_json);
 
   CheckOptions check_options;
   CLI::App* check = app.add_subcommand(
@@ -143,8 +189,21 @@ int run(const std::vector<std::string>& arguments, Io& io) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  // verify reads the folder only: no site is needed.
-  if (verify->parsed()) return run_verify(path_from_utf8(verify_folder), io);
+  // verify and list read the folder only: no site is needed.
+  if (verify->parsed() && !verify_repair) {
+    return verify_prune ? run_prune(path_from_utf8(verify_folder), io)
+                        : run_verify(path_from_utf8(verify_folder), io);
+  }
+  if (list->parsed()) {
+    list_options.folder = path_from_utf8(list_folder);
+    // `list WORDS` without a folder: a first word that is no folder is a word.
+    std::error_code error;
+    if (!std::filesystem::is_directory(list_options.folder, error) && list_folder != ".") {
+      list_options.words.insert(list_options.words.begin(), list_folder);
+      list_options.folder = ".";
+    }
+    return run_list(list_options, io);
+  }
 
   const ProgramSite chosen = start_site("tolvaren-cli", site, io.env);
   if (!chosen.ok()) {
@@ -181,6 +240,11 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   }
   if (resolve->parsed()) return run_resolve(session, links, resolve_json, io);
   if (check->parsed()) return run_check(session, check_options, io);
+  if (verify->parsed()) return run_repair(session, path_from_utf8(verify_folder), io);
+  if (outdated->parsed()) {
+    outdated_options.folder = path_from_utf8(outdated_folder);
+    return run_outdated(session, outdated_options, io);
+  }
   get_options.folder = path_from_utf8(folder);
   return run_get(session, get_options, io);
 }

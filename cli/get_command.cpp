@@ -2,9 +2,11 @@
 // kResolutionsAtOnce at a time and downloaded by up to --jobs threads, each running a
 // DownloadJob as the download dialog does (probe, then the transfer into NAME.part, resumed when
 // one is there). Ctrl+C cancels every request and job; the .part files stay for the next run.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -18,9 +20,14 @@
 #include "cli/keyword.h"
 #include "cli/link_list.h"
 #include "cli/number_lookup.h"
+#include "cli/outdated_report.h"
+#include "collection/replaced_files.h"
 #include "cli/output.h"
 #include "cli/progress_board.h"
+#include "cli/search_failure.h"
 #include "cli/site_link.h"
+#include "files/atomic_replace.h"
+#include "site/number_list.h"
 #include "site/standard_number.h"
 
 namespace tolvaren::cli {
@@ -53,17 +60,13 @@ std::optional<int> read_list(const Session& session, const std::string& path, Io
   return std::nullopt;
 }
 
-// The standard numbers to get: the arguments, then the lines of --numbers. nullopt, or the exit
-// code of a list that could not be read or a text that is no standard number (usage).
+// The standard numbers to get: the arguments, then the list of --numbers (site/number_list.h:
+// any encoding, each line's first number; a line without one is named on standard error and
+// skipped). nullopt, or the exit code of a list that could not be read or an argument that is no
+// standard number (usage).
 std::optional<int> gather_numbers(const Session& session, const GetOptions& options, Io& io,
                                   std::vector<StandardNumber>& numbers) {
-  std::vector<std::string> texts = options.numbers;
-  if (options.numbers_file) {
-    LinkList list;
-    if (const auto code = read_list(session, *options.numbers_file, io, list)) return code;
-    for (const BatchItem& line : list.items) texts.push_back(line.link);
-  }
-  for (const std::string& text : texts) {
+  for (const std::string& text : options.numbers) {
     const std::optional<StandardNumber> number = parse_standard_number(text);
     if (!number) {
       io.err << "tolvaren-cli: " << one_line(text)
@@ -72,6 +75,21 @@ std::optional<int> gather_numbers(const Session& session, const GetOptions& opti
     }
     numbers.push_back(*number);
   }
+  if (!options.numbers_file) return std::nullopt;
+  const std::string& path = *options.numbers_file;
+  const ListBytes file = read_list_file(path, io.in_fd, io.in, *session.cancel);
+  if (file.failure == ListFailure::interrupted) return kExitInterrupted;
+  const NumberList list = parse_number_list(file.bytes);
+  if (!file.ok() || !list.ok()) {
+    const std::string name = path == "-" ? "standard input" : one_line(path);
+    io.err << "tolvaren-cli: cannot read the list " << name << ": "
+           << (file.ok() ? "it holds more than " + std::to_string(kMaxListedNumbers) + " numbers"
+                         : describe_list_failure(file))
+           << "\n";
+    return kExitFailed;
+  }
+  for (const std::string& skipped : texts::skipped_list_lines(list)) io.err << skipped << "\n";
+  numbers.insert(numbers.end(), list.numbers.begin(), list.numbers.end());
   return std::nullopt;
 }
 
@@ -86,13 +104,13 @@ std::optional<int> gather_items(const Session& session, const GetOptions& option
   }
   for (const std::string& link : options.links) items.push_back({"", link, ""});
   if (options.search) {
-    std::vector<BatchItem> hits = search_site(session, *options.search).hits;
-    if (hits.empty() && !session.cancel->load()) {
-      io.err << "tolvaren-cli: " << *options.search << ": " << gbk_to_utf8(texts::kSearchFailed)
+    SearchResult result = search_site(session, *options.search, site_wait_teller(io));
+    if (result.hits.empty() && !session.cancel->load()) {
+      io.err << "tolvaren-cli: " << one_line(*options.search) << ": " << search_failure_text(result)
              << "\n";
       failed = true;
     }
-    for (BatchItem& hit : hits) items.push_back(std::move(hit));
+    for (BatchItem& hit : result.hits) items.push_back(std::move(hit));
   }
   for (BatchItem& item : list.items) items.push_back(std::move(item));
   return std::nullopt;
@@ -107,17 +125,15 @@ class GetRun {
 
   // Resolves and downloads `items`, then the chosen edition of each of `numbers` (shown among
   // the items by its number); true when every file was saved.
-  bool run(std::vector<BatchItem>& items, const std::vector<StandardNumber>& numbers) {
+  bool run(const std::vector<BatchItem>& items, const std::vector<StandardNumber>& numbers) {
     std::vector<BatchItem> batch_items;
+    links_ = items;
     for (const BatchItem& item : items) {
-      const std::optional<StandardNumber> number = title_number(item.title);
-      batch_items.push_back({item.title, item.link, number ? number->normalised() : ""});
+      batch_items.push_back({item.title, item.link, normalised_title_number(item.title)});
     }
     // A number's item has no link until its search has chosen a hit.
-    numbers_from_ = items.size();
-    numbers_ = &numbers;
     for (const StandardNumber& number : numbers) {
-      items.push_back({"", number.normalised(), ""});
+      links_.push_back({"", number.normalised(), ""});
       batch_items.push_back({"", "", number.normalised()});
     }
     BatchSettings settings;
@@ -131,7 +147,6 @@ class GetRun {
           return resolve(item, cancel);
         },
         [this](size_t index, const ItemState& state) { changed(index, state); });
-    links_ = &items;
     batch.start();
     bool cancelled = false;
     while (!batch.wait_until_done(std::chrono::milliseconds(50))) {
@@ -141,20 +156,17 @@ class GetRun {
       }
     }
     for (size_t i = 0; i < batch.size(); ++i) {
-      const ItemState state = batch.state(i);
-      if (state.phase == ItemPhase::failed && !state.cancelled) failed_items_.push_back(i);
+      const ItemPhase phase = batch.state(i).phase;
+      saved_.push_back(phase == ItemPhase::saved || phase == ItemPhase::already_saved);
     }
     return !failed_;
   }
 
-  // The items that failed (not those cancelled), by their place in the list.
-  const std::vector<size_t>& failed_items() const { return failed_items_; }
+  // Whether item `index` (the items, then the numbers) is in the folder after the run.
+  bool saved(size_t index) const { return index < saved_.size() && saved_[index]; }
 
   // The errno of a failed write of a saved path to standard output; 0 while none failed.
   int output_error() const { return output_error_.load(); }
-
-  // Whether item `index` is a standard number's.
-  bool is_number_item(size_t index) const { return index >= numbers_from_; }
 
  private:
   ItemResolution resolve(const BatchItem& item, const std::atomic<bool>& cancel) {
@@ -167,8 +179,8 @@ class GetRun {
       const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
       if (!wanted) return {"", "not a standard number: " + one_line(item.number)};
       const NumberLookup lookup = look_up_number(own, *wanted);
-      if (lookup.matches.empty()) {
-        return {"", texts::number_lookup_reason(*wanted, lookup.hits_searched, lookup.ending)};
+      if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
+        return {"", std::move(failure)};
       }
       const BatchItem chosen = hit_item(lookup.matches.front());
       link = chosen.link;
@@ -180,7 +192,7 @@ class GetRun {
     }
     const LinkResolution resolution = resolve_link(own, link);
     if (!resolution.ok()) return {"", resolution.reason + " (" + resolution.error + ")"};
-    return {resolution.address, "", title, link};
+    return {resolution.address, "", title, link, normalised_title_number(title)};
   }
 
  public:
@@ -194,7 +206,7 @@ class GetRun {
 
   // Runs with the batch's lock held, so one item's changes arrive in order.
   void changed(size_t index, const ItemState& state) {
-    const std::string& link = (*links_)[index].link;
+    const std::string& link = links_[index].link;
     const auto board_id = board_ids_.find(index);
     switch (state.phase) {
       case ItemPhase::waiting:
@@ -225,6 +237,9 @@ class GetRun {
       }
       if (!io_.err_is_terminal) board_.event("saved: " + saved);
       if (state.index_failure != IndexWriteFailure::none) {
+        // The file is there, but the folder's record of it is not: the run did not do all it
+        // says it does.
+        failed_ = true;
         board_.event("not recorded in " + std::string(kFolderIndexName) + ": " + saved + ": " +
                      index_failure_text(state.index_failure, state.index_error));
       }
@@ -245,61 +260,162 @@ class GetRun {
   const GetOptions& options_;
   Io& io_;
   ProgressBoard board_;
-  const std::vector<BatchItem>* links_ = nullptr;
-  const std::vector<StandardNumber>* numbers_ = nullptr;
-  size_t numbers_from_ = 0;  // the items from here on are the numbers'
+  std::vector<BatchItem> links_;  // the items, then each number's as its number alone
   std::mutex notes_mutex_;
   std::vector<std::string> notes_;
   std::map<size_t, int> board_ids_;
   bool failed_ = false;
-  std::vector<size_t> failed_items_;
+  std::vector<bool> saved_;  // by item, once the run has ended
   std::atomic<int> output_error_{0};
 };
 
-// Writes the failed items of `items` to `path` as lines read_link_list reads; false (with the
-// reason on standard error) when it cannot.
-// A number's item is written as the number alone, which --numbers reads.
-bool write_failed_list(const std::string& path, const std::vector<BatchItem>& items,
-                       const std::vector<size_t>& failed, const GetRun& run, Io& io) {
-  std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
-  for (const size_t index : failed) {
-    out << (run.is_number_item(index) ? items[index].link : link_line(items[index])) << "\n";
+// Why the --failed list cannot be written at `path` (atomically: a new file beside it, renamed
+// over it), or nullopt when it can.
+std::optional<std::string> failed_list_refusal(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "a folder";
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, error)) return "no folder " + utf8_of(folder);
+  if (const int refusal = folder_write_error(folder); refusal != 0) return std::strerror(refusal);
+  return std::nullopt;
+}
+
+// Makes `path` the list of every item not saved, in the order given: a link as --from-file reads
+// it, a number alone as --numbers reads it. `saved` tells by item (the links, then the numbers)
+// which are in the folder. False, with the reason on standard error, when it cannot.
+bool write_unsaved_list(const std::filesystem::path& path, const std::vector<BatchItem>& links,
+                        const std::vector<StandardNumber>& numbers,
+                        const std::function<bool(size_t)>& saved, Io& io) {
+  std::string lines;
+  for (size_t i = 0; i < links.size(); ++i) {
+    if (!saved(i)) lines += link_line(links[i]) + "\n";
   }
-  out.flush();
-  if (out) return true;
-  io.err << "tolvaren-cli: cannot write the list " << one_line(path) << "\n";
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (!saved(links.size() + i)) lines += numbers[i].normalised() + "\n";
+  }
+  const int error = replace_file_atomically(path, lines);
+  if (error == 0) return true;
+  io.err << "tolvaren-cli: cannot write the list " << one_line(utf8_of(path)) << ": "
+         << std::strerror(error) << "\n";
   return false;
+}
+
+// get --update: the newer edition of each standard of the folder downloaded as `get` downloads,
+// then the files it replaces moved into 已被代替/ and their rows changed.
+int run_update(const Session& session, const GetOptions& options, Io& io) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.folder, error)) {
+    io.err << "tolvaren-cli: " << one_line(utf8_of(options.folder)) << ": not a folder\n";
+    return kExitUsage;
+  }
+  const FolderCheck check = check_folder(session, options.folder, kLookupsAtOnce, io);
+  if (session.cancel->load()) return kExitInterrupted;
+  bool failed = false;
+  std::vector<BatchItem> items;
+  std::vector<size_t> standard_of;  // the held standard of each item
+  for (size_t i = 0; i < check.held.size(); ++i) {
+    const EditionCheck& edition = check.checks[i];
+    if (edition.state == EditionState::failed) {
+      io.err << "failed: " << one_line(check.held[i].number.normalised()) << ": "
+             << one_line(lookup_failure_words(check.held[i].number, edition)) << "\n";
+      failed = true;
+    } else if (edition.state == EditionState::gone) {
+      io.err << "gone: " << one_line(check.held[i].number.normalised()) << " is not on the site any more\n";
+    } else if (edition.state == EditionState::newer) {
+      items.push_back(newer_edition_item(edition));
+      standard_of.push_back(i);
+    }
+  }
+  if (items.empty()) {
+    io.err << "tolvaren-cli: no newer editions for " << check.held.size() << " standard(s) of "
+           << one_line(utf8_of(options.folder)) << "\n";
+    return failed ? kExitFailed : kExitOk;
+  }
+  GetRun run(session, options, io);
+  const std::vector<StandardNumber> no_numbers;
+  if (!run.run(items, no_numbers)) failed = true;
+  for (size_t item = 0; item < items.size(); ++item) {
+    if (!run.saved(item)) continue;
+    for (const ReplacedFile& file :
+         replace_old_editions(options.folder, check.held[standard_of[item]].rows, items[item].number)) {
+      if (file.recorded) {
+        io.err << "replaced: " << one_line(file.old_name) << " -> " << one_line(file.moved.recorded_name) << "\n";
+      } else {
+        io.err << "not moved: " << one_line(file.old_name)
+               << (file.moved.ok() ? ": moved, but the index could not be changed" : ": it is not a plain file here")
+               << "\n";
+        failed = true;
+      }
+    }
+  }
+  if (session.cancel->load()) return kExitInterrupted;
+  if (run.output_error() != 0) return output_failure_code(run.output_error(), io);
+  return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
 
 int run_get(const Session& session, const GetOptions& options, Io& io) {
+  if (options.update) {
+    if (options.search || options.from_file || !options.numbers.empty() || options.numbers_file ||
+        options.links.size() > 1) {
+      io.err << "tolvaren-cli get: --update takes one folder and no LINKs, --search, --from-file, --number "
+                "or --numbers\n";
+      return kExitUsage;
+    }
+    GetOptions update = options;
+    if (!options.links.empty()) update.folder = options.links.front();
+    return run_update(session, update, io);
+  }
   if (options.search && !keyword_usable(*options.search, io)) return kExitUsage;
+  // Refused before any request, so that a run never ends with its failures nowhere to go.
+  if (options.failed) {
+    if (const auto refusal = failed_list_refusal(*options.failed)) {
+      io.err << "tolvaren-cli: --failed " << one_line(*options.failed)
+             << ": cannot write the list there (" << *refusal << ")\n";
+      return kExitUsage;
+    }
+  }
   std::vector<BatchItem> items;
   std::vector<StandardNumber> numbers;
   bool failed = false;
   if (const auto code = gather_numbers(session, options, io, numbers)) return *code;
   if (const auto code = gather_items(session, options, io, items, failed)) return *code;
-  if (session.cancel->load()) return kExitInterrupted;
-  if (items.empty() && numbers.empty()) {
-    if (failed) return kExitFailed;
+  if (items.empty() && numbers.empty() && !failed && !session.cancel->load()) {
     io.err << "tolvaren-cli get: nothing to get (give LINKs, --search, --from-file, --number or "
               "--numbers)\n";
     return kExitUsage;
+  }
+  // From here every ending leaves in the --failed list each item not saved (failed, stopped or
+  // never started), so that a run with that list gets exactly what is missing. The list may be
+  // one of the input lists: it was read whole above, and now holds what remains of it.
+  std::optional<GetRun> run;
+  const auto list_unsaved = [&] {
+    if (!options.failed) return true;
+    const auto saved = [&run](size_t index) { return run && run->saved(index); };
+    return write_unsaved_list(*options.failed, items, numbers, saved, io);
+  };
+  if (session.cancel->load()) {
+    list_unsaved();
+    return kExitInterrupted;
+  }
+  if (items.empty() && numbers.empty()) {
+    list_unsaved();
+    return kExitFailed;
   }
   std::error_code error;
   std::filesystem::create_directories(options.folder, error);
   if (!std::filesystem::is_directory(options.folder, error)) {
     io.err << "tolvaren-cli: cannot use the folder " << utf8_of(options.folder) << "\n";
+    list_unsaved();
     return kExitFailed;
   }
-  GetRun run(session, options, io);
-  const bool all_saved = run.run(items, numbers);
-  for (const std::string& note : run.notes()) io.err << note << "\n";
-  const bool listed =
-      !options.failed || write_failed_list(*options.failed, items, run.failed_items(), run, io);
+  run.emplace(session, options, io);
+  const bool all_saved = run->run(items, numbers);
+  for (const std::string& note : run->notes()) io.err << note << "\n";
+  const bool listed = list_unsaved();
   if (session.cancel->load()) return kExitInterrupted;
-  if (run.output_error() != 0) return output_failure_code(run.output_error(), io);
+  if (run->output_error() != 0) return output_failure_code(run->output_error(), io);
   return all_saved && !failed && listed ? kExitOk : kExitFailed;
 }
 

@@ -36,35 +36,53 @@ LinkList failed(ListFailure failure, int error = 0) {
   return list;
 }
 
-LinkList read_descriptor(int fd, const std::atomic<bool>& cancel) {
-  LinkListParser parser;
+// Hands the bytes read from `fd` to `feed` (false: stop reading) until the end; `interrupted`
+// or `cannot_read` when reading did not come to an end.
+template <typename Feed>
+ListFailure read_descriptor(int fd, const std::atomic<bool>& cancel, Feed feed, int& error) {
   std::string chunk(kChunkBytes, '\0');
   for (;;) {
-    if (cancel.load()) return failed(ListFailure::interrupted);
+    if (cancel.load()) return ListFailure::interrupted;
     const int polled = wait_readable(fd, kPollMilliseconds);
-    if (polled < 0 && errno != EINTR) return failed(ListFailure::cannot_read, errno);
+    if (polled < 0 && errno != EINTR) return error = errno, ListFailure::cannot_read;
     if (polled <= 0) continue;
     const auto got = ::read(fd, chunk.data(), static_cast<unsigned>(chunk.size()));
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) return failed(ListFailure::cannot_read, errno);
+    if (got < 0) return error = errno, ListFailure::cannot_read;
     if (got == 0) break;
-    if (!parser.feed(std::string_view(chunk.data(), static_cast<size_t>(got)))) break;
+    if (!feed(std::string_view(chunk.data(), static_cast<size_t>(got)))) break;
   }
-  parser.finish();
-  return std::move(parser.list());
+  return ListFailure::none;
 }
 
-LinkList read_stream(std::istream& in, const std::atomic<bool>& cancel) {
-  LinkListParser parser;
+template <typename Feed>
+ListFailure read_stream(std::istream& in, const std::atomic<bool>& cancel, Feed feed, int&) {
   std::string chunk(kChunkBytes, '\0');
   for (;;) {
-    if (cancel.load()) return failed(ListFailure::interrupted);
+    if (cancel.load()) return ListFailure::interrupted;
     const std::streamsize got = in.rdbuf()->sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     if (got <= 0) break;
-    if (!parser.feed(std::string_view(chunk.data(), static_cast<size_t>(got)))) break;
+    if (!feed(std::string_view(chunk.data(), static_cast<size_t>(got)))) break;
   }
-  parser.finish();
-  return std::move(parser.list());
+  return ListFailure::none;
+}
+
+// Reads the list at `path` as read_link_list says, handing its bytes to `feed`.
+template <typename Feed>
+ListFailure read_list_bytes(const std::string& path, int stdin_fd, std::istream& in,
+                            const std::atomic<bool>& cancel, Feed feed, int& error) {
+  if (path == "-") {
+    return stdin_fd >= 0 ? read_descriptor(stdin_fd, cancel, feed, error)
+                         : read_stream(in, cancel, feed, error);
+  }
+  // A FIFO's open waits for its writer; a signal ends the wait with EINTR.
+  UniqueFd fd;
+  while (!fd) {
+    if (cancel.load()) return ListFailure::interrupted;
+    fd = open_to_read(path_from_utf8(path));
+    if (!fd && errno != EINTR) return error = errno, ListFailure::cannot_open;
+  }
+  return read_descriptor(fd.get(), cancel, feed, error);
 }
 
 }  // namespace
@@ -113,6 +131,8 @@ bool LinkListParser::finish() {
 
 bool LinkListParser::take_line(std::string_view line) {
   if (++lines_ > kMaxListLines) return fail(ListFailure::too_many_lines);
+  // Windows editors (and Tolvaren's own CSV) start a UTF-8 file with a byte-order mark.
+  if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   std::optional<BatchItem> item = parse_link_line(line);
   if (!item) return true;  // blank or a comment
   // A NUL would cut the link where the site's text is made; a stray control character would
@@ -127,15 +147,38 @@ bool LinkListParser::take_line(std::string_view line) {
 
 LinkList read_link_list(const std::string& path, int stdin_fd, std::istream& in,
                         const std::atomic<bool>& cancel) {
-  if (path == "-") return stdin_fd >= 0 ? read_descriptor(stdin_fd, cancel) : read_stream(in, cancel);
-  // A FIFO's open waits for its writer; a signal ends the wait with EINTR.
-  UniqueFd fd;
-  while (!fd) {
-    if (cancel.load()) return failed(ListFailure::interrupted);
-    fd = open_to_read(path_from_utf8(path));
-    if (!fd && errno != EINTR) return failed(ListFailure::cannot_open, errno);
-  }
-  return read_descriptor(fd.get(), cancel);
+  LinkListParser parser;
+  int error = 0;
+  const ListFailure failure = read_list_bytes(
+      path, stdin_fd, in, cancel, [&](std::string_view bytes) { return parser.feed(bytes); }, error);
+  if (failure != ListFailure::none) return failed(failure, error);
+  parser.finish();
+  return std::move(parser.list());
+}
+
+ListBytes read_list_file(const std::string& path, int stdin_fd, std::istream& in,
+                         const std::atomic<bool>& cancel) {
+  ListBytes list;
+  bool too_large = false;
+  list.failure = read_list_bytes(
+      path, stdin_fd, in, cancel,
+      [&](std::string_view bytes) {
+        too_large = list.bytes.size() + bytes.size() > kMaxListBytes;
+        if (too_large) return false;
+        list.bytes.append(bytes);
+        return true;
+      },
+      list.error);
+  if (list.failure == ListFailure::none && too_large) list.failure = ListFailure::too_large;
+  if (list.failure != ListFailure::none) list.bytes.clear();
+  return list;
+}
+
+std::string describe_list_failure(const ListBytes& list) {
+  LinkList failure;
+  failure.failure = list.failure;
+  failure.error = list.error;
+  return describe_list_failure(failure);
 }
 
 std::string describe_list_failure(const LinkList& list) {
@@ -156,6 +199,8 @@ std::string describe_list_failure(const LinkList& list) {
     case ListFailure::control_character:
       return line + "holds a control character (a NUL byte?)";
     case ListFailure::not_utf8: return line + "is not UTF-8 text";
+    case ListFailure::too_large:
+      return "it is larger than " + std::to_string(kMaxListBytes / (1024 * 1024)) + " MiB";
   }
   return "";
 }

@@ -22,6 +22,8 @@ inline constexpr size_t kMaxListLineBytes = 8 * 1024;
 inline constexpr size_t kMaxListItems = 10000;
 // Lines in one list, blank lines and comments included, at most; more is refused.
 inline constexpr size_t kMaxListLines = 100000;
+// A list read whole (read_list_file) holds at most this many bytes; more is refused.
+inline constexpr size_t kMaxListBytes = 8 * 1024 * 1024;
 
 enum class ListFailure {
   none,
@@ -33,6 +35,7 @@ enum class ListFailure {
   control_character,  // a NUL byte or another control character besides tabs
   not_utf8,           // bytes that are not UTF-8
   interrupted,        // Ctrl+C or SIGTERM
+  too_large,          // more than kMaxListBytes (read_list_file)
 };
 
 struct LinkList {
@@ -66,7 +69,22 @@ class LinkListParser {
 LinkList read_link_list(const std::string& path, int stdin_fd, std::istream& in,
                         const std::atomic<bool>& cancel);
 
+// The bytes of a list read whole, for a reader of its own (a list of standard numbers in any
+// encoding, site/number_list.h).
+struct ListBytes {
+  std::string bytes;
+  ListFailure failure = ListFailure::none;
+  int error = 0;
+  bool ok() const { return failure == ListFailure::none; }
+};
+
+// The bytes of the list at `path`, read as read_link_list reads it (standard input, a FIFO, up to
+// kMaxListBytes, given up on `cancel`).
+ListBytes read_list_file(const std::string& path, int stdin_fd, std::istream& in,
+                         const std::atomic<bool>& cancel);
+
 // What a failed list reports, e.g. "line 3 holds a control character (a NUL byte?)".
 std::string describe_list_failure(const LinkList& list);
+std::string describe_list_failure(const ListBytes& list);
 
 }  // namespace tolvaren::cli

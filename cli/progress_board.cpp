@@ -1,5 +1,6 @@
 #include "cli/progress_board.h"
 
+#include "cli/commands.h"
 #include "download/progress_text.h"
 
 namespace tolvaren::cli {
@@ -26,12 +27,12 @@ ProgressBoard::ProgressBoard(std::ostream& err, bool live) : err_(err), live_(li
 int ProgressBoard::start(const std::string& name) {
   std::lock_guard<std::mutex> guard(mutex_);
   const int id = next_id_++;
-  names_[id] = name;
+  names_[id] = one_line(name);
   if (!live_) {
-    err_ << "started: " << name << "\n" << std::flush;
+    err_ << "started: " << names_[id] << "\n" << std::flush;
     return id;
   }
-  lines_[id] = shorten(name, kNameCharacters);
+  lines_[id] = shorten(names_[id], kNameCharacters);
   redraw();
   return id;
 }
@@ -54,7 +55,8 @@ void ProgressBoard::finish(int id) {
   redraw();
 }
 
-void ProgressBoard::event(const std::string& line) {
+void ProgressBoard::event(const std::string& text) {
+  const std::string line = one_line(text);
   std::lock_guard<std::mutex> guard(mutex_);
   if (!live_) {
     err_ << line << "\n" << std::flush;

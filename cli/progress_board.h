@@ -21,8 +21,9 @@ class ProgressBoard {
   int start(const std::string& name);
   void update(int id, const DownloadProgress& progress);  // live only; redrawn now and then
   void finish(int id);                                    // its live line goes
-  // One line above the live lines (plain: just the line).
-  void event(const std::string& line);
+  // One line above the live lines (plain: just the line). Names and lines are printed as
+  // one_line makes them: whatever they hold from the site shows inert.
+  void event(const std::string& text);
 
  private:
   void redraw();  // requires mutex_

@@ -9,7 +9,9 @@
 #include "cli/keyword.h"
 #include "cli/number_lookup.h"
 #include "cli/output.h"
+#include "cli/search_failure.h"
 #include "text/charset.h"
+#include "text/utf8.h"
 
 namespace tolvaren::cli {
 
@@ -34,22 +36,43 @@ void print_hits(const std::vector<BatchItem>& hits, bool json, Io& io) {
   }
 }
 
+// Characters a terminal acts on instead of showing: the C0 and C1 controls (U+009B opens an
+// escape sequence as ESC [ does) and the marks and overrides that reorder the text around them.
+bool acts_on_terminal(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+  if (c == 0x61C || c == 0x200E || c == 0x200F) return true;  // ALM, LRM, RLM
+  if (c >= 0x202A && c <= 0x202E) return true;                 // embeddings and overrides
+  return c >= 0x2066 && c <= 0x2069;                           // isolates
+}
+
 }  // namespace
 
 std::string one_line(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  std::string line;
+  line.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = utf8_sequence_length(text, i);
+    // A byte of no sequence stays, but for the C1 range, which a terminal not in UTF-8 reads as
+    // a control.
+    const bool control = length == 0 ? (static_cast<unsigned char>(text[i]) & 0xE0) == 0x80
+                                     : acts_on_terminal(utf8_code_point(text, i, length));
+    const size_t taken = length == 0 ? 1 : length;
+    if (control) {
+      line += ' ';
+    } else {
+      line.append(text, i, taken);
+    }
+    i += taken;
   }
-  return text;
+  return line;
 }
 
 int run_search(const Session& session, const std::string& keyword, bool json, Io& io) {
   if (!keyword_usable(keyword, io)) return kExitUsage;
-  const SearchResult result = search_site(session, keyword);
+  const SearchResult result = search_site(session, keyword, site_wait_teller(io));
   if (session.cancel->load()) return kExitInterrupted;
   if (result.hits.empty()) {
-    const char* proxy = texts::proxy_failure_text(result.ending);
-    io.err << gbk_to_utf8(proxy != nullptr ? proxy : texts::kSearchFailed) << "\n";
+    io.err << search_failure_text(result) << "\n";
     return kExitFailed;
   }
   print_hits(result.hits, json, io);

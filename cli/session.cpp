@@ -13,13 +13,19 @@ BatchItem hit_item(const HitRow& row) {
   return {gbk_to_utf8(row.title.view()), gbk_to_utf8(row.link_cell.view()), ""};
 }
 
-SearchResult search_site(const Session& session, const std::string& keyword) {
+SearchResult search_site(const Session& session, const std::string& keyword,
+                         const std::function<void(int seconds)>& on_site_wait) {
   const Text site(session.site);
-  ResultsPage page = fetch_results(search_page_url(site, utf8_to_gbk(keyword)), session.limits,
+  PageFetchLimits limits = session.limits;
+  limits.on_site_wait = on_site_wait;
+  ResultsPage page = fetch_results(search_page_url(site, utf8_to_gbk(keyword)), limits,
                                    session.cancel, session.pool);
   SearchResult result;
   result.whole = page.whole;
   result.ending = page.ending;
+  result.connect_failure = page.connect_failure;
+  result.status = page.status;
+  result.site_wait = page.site_wait;
   // The page moves into the matcher: a results page can be tens of MiB, and copying it costs
   // about as much as scanning it.
   each_hit(std::move(page.text), site, [&result](const HitRow& row) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,13 +33,18 @@ struct SearchResult {
   std::vector<BatchItem> hits;  // in page order; empty when the page gave none
   bool whole = false;           // false: the page was cut off on the way (or never came)
   TransferEnd ending = TransferEnd::no_response;  // how the page's fetch ended
+  ConnectFailure connect_failure = ConnectFailure::none;  // why, when no reply came
+  long status = 0;                                // the reply's HTTP status; 0 without one
+  std::optional<std::chrono::seconds> site_wait;  // what a last 429 or 503 asked to wait
 };
 
 // A hit's row as an item: its title and link in UTF-8.
 BatchItem hit_item(const HitRow& row);
 
-// The hits of the site's search for a UTF-8 keyword.
-SearchResult search_site(const Session& session, const std::string& keyword);
+// The hits of the site's search for a UTF-8 keyword. `on_site_wait` (optional) hears each wait
+// in seconds that the site asks for (a 429 or 503) before the page is asked for again.
+SearchResult search_site(const Session& session, const std::string& keyword,
+                         const std::function<void(int seconds)>& on_site_wait = {});
 
 struct LinkResolution {
   std::string address;  // UTF-8 download address on success

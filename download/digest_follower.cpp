@@ -14,23 +14,39 @@ namespace {
 
 constexpr int64_t kChunkBytes = 1 << 20;
 
+// Adds the bytes read at `offset` to the digest, and those from `check_from` on to the check.
+void take(Sha256& digest, StreamCheck& check, int64_t check_from, std::string_view bytes, int64_t offset) {
+  digest.update(bytes);
+  if (offset + static_cast<int64_t>(bytes.size()) <= check_from) return;
+  const auto skip = static_cast<size_t>(std::max<int64_t>(check_from - offset, 0));
+  check.update(bytes.substr(skip));
+}
+
 }  // namespace
 
-std::string sha256_of_first_bytes(int fd, int64_t size) {
+ReadBack read_back_first_bytes(int fd, int64_t size, int64_t check_from) {
   std::vector<char> buffer(static_cast<size_t>(std::min(kChunkBytes, std::max<int64_t>(size, 1))));
   Sha256 digest;
+  StreamCheck check;
+  ReadBack result;
   for (int64_t done = 0; done < size;) {
     const int64_t got = read_at(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(
                                                        static_cast<int64_t>(buffer.size()), size - done)),
                                 done);
-    if (got <= 0) return {};
-    digest.update(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    if (got <= 0) {
+      result.error = got < 0 ? errno : 0;
+      return result;
+    }
+    take(digest, check, check_from, std::string_view(buffer.data(), static_cast<size_t>(got)), done);
     done += got;
   }
-  return digest.finish();
+  result.sha256 = digest.finish();
+  result.check = check.value();
+  return result;
 }
 
-DigestFollower::DigestFollower(int fd) : fd_(fd), thread_([this] { run(); }) {}
+DigestFollower::DigestFollower(int fd, int64_t check_from)
+    : fd_(fd), check_from_(check_from), thread_([this] { run(); }) {}
 
 DigestFollower::~DigestFollower() {
   if (!thread_.joinable()) return;  // finished
@@ -50,7 +66,7 @@ void DigestFollower::grown(int64_t size) {
   changed_.notify_all();
 }
 
-std::string DigestFollower::finish(int64_t size) {
+ReadBack DigestFollower::finish(int64_t size) {
   grown(size);
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -59,7 +75,12 @@ std::string DigestFollower::finish(int64_t size) {
   }
   changed_.notify_all();
   thread_.join();
-  return failed_ || digested_ != size ? std::string() : digest_.finish();
+  ReadBack result;
+  result.error = error_;
+  if (failed_ || digested_ != size) return result;
+  result.sha256 = digest_.finish();
+  result.check = check_.value();
+  return result;
 }
 
 void DigestFollower::run() {
@@ -72,10 +93,12 @@ void DigestFollower::run() {
     const auto want = static_cast<size_t>(std::min(kChunkBytes, known_ - digested_));
     lock.unlock();
     const int64_t got = read_at(fd_, buffer.data(), want, offset);
-    if (got > 0) digest_.update(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    const int read_error = got < 0 ? errno : 0;
+    if (got > 0) take(digest_, check_, check_from_, std::string_view(buffer.data(), static_cast<size_t>(got)), offset);
     lock.lock();
     if (got <= 0) {
       failed_ = true;  // the file is shorter than told, or cannot be read
+      error_ = read_error;
     } else {
       digested_ += got;
     }

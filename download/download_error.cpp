@@ -83,6 +83,10 @@ std::string describe_download_error(const DownloadError& error) {
       return "代理服务器要求密码。";
     case DownloadFailure::empty_body:
       return "网站返回的内容是空的，不是文件。";
+    case DownloadFailure::encoded_body:
+      return "网站发来的是压缩过的内容（" + error.detail + "），不是文件本身，没有保存。";
+    case DownloadFailure::file_changed:
+      return "文件在下载中被改动（另一个程序截短或改写了它），没有保存，请重新下载。";
     case DownloadFailure::other:
       break;
   }

@@ -21,8 +21,10 @@ enum class DownloadFailure {
   cannot_write_file,   // creating, writing or renaming the file failed
   file_busy,           // another download is writing the same file
   unexpected_reply,    // the server's reply makes no sense for this download
-  not_a_document,      // a web page came where a file was expected (its title in `detail`)
-  empty_body,          // the reply had no bytes at all
+  not_a_document,      // a web page or text came where a file was expected (a page's title in `detail`)
+  empty_body,          // the reply had no bytes at all, or only blanks
+  encoded_body,        // the body came compressed (Content-Encoding, or a gzip stream); `detail` names how
+  file_changed,        // another program changed the .part's size or bytes while it was written
   proxy_refused,       // the proxy could not be reached or refused the connection
   proxy_needs_password,  // the proxy answered 407
   other,
@@ -32,7 +34,9 @@ struct DownloadError {
   DownloadFailure failure = DownloadFailure::none;
   long http_status = 0;  // for http_status
   int system_error = 0;  // errno, for cannot_write_file
-  std::string detail;    // libcurl's own words, for other; the page's title, for not_a_document
+  // libcurl's own words, for other; the page's title, for not_a_document; the encoding, for
+  // encoded_body
+  std::string detail;
 
   bool ok() const { return failure == DownloadFailure::none; }
 };

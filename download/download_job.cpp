@@ -136,6 +136,39 @@ ContentRange parse_content_range(std::string_view value) {
   return range;
 }
 
+// encoded_body when the reply's body is not the file's bytes as they are but compressed for the
+// transfer (Content-Encoding other than identity): Tolvaren never asks for that, a range of it
+// cannot continue a .part, and what it holds is unknown until decoded. The detail names the
+// encoding, in plain letters only.
+DownloadError encoding_error(CURL* easy) {
+  const std::string encoding = last_reply_header(easy, "Content-Encoding");
+  std::string name;
+  for (const char c : encoding) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == ',' || c == ' ';
+    if (plain && name.size() < 40) name.push_back(c);
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+  if (encoding.empty() || name == "identity") return {};
+  DownloadError error = failure(DownloadFailure::encoded_body);
+  error.detail = name.empty() ? "?" : name;
+  return error;
+}
+
+// Content refusals and a file changed by another program: no .part of them stays to be resumed.
+bool leaves_no_part(const DownloadError& error) {
+  switch (error.failure) {
+    case DownloadFailure::not_a_document:
+    case DownloadFailure::empty_body:
+    case DownloadFailure::encoded_body:
+    case DownloadFailure::file_changed:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The validator of the last reply, as recorded with a .part and sent in If-Range.
 std::string validator_of_reply(CURL* easy) {
   return reply_validator(last_reply_header(easy, "ETag"), last_reply_header(easy, "Last-Modified"));
@@ -195,6 +228,7 @@ struct DownloadJob::Impl::Resume {
   std::string validator;  // of the bytes in the .part; empty when the server gave none
   int64_t total = -1;     // the file's size as the first reply of this download gave it
   int64_t expected_size = -1;
+  std::string content_type;  // of the last reply whose body went into the .part
 };
 
 // What one transfer of download() shares with its libcurl callbacks.
@@ -219,6 +253,11 @@ struct DownloadJob::Impl::Attempt {
   // error page; false stops the transfer.
   bool accept_reply() {
     const long status = response_status(easy);
+    if (status >= 200 && status < 300) {
+      reply_error = encoding_error(easy);
+      if (!reply_error.ok()) return false;
+      resume->content_type = last_reply_header(easy, "Content-Type");
+    }
     if (status == 206) {
       const ContentRange range = parse_content_range(last_reply_header(easy, "Content-Range"));
       if (range.start < 0 || range.end < range.start || (range.total >= 0 && range.total <= range.end)) {
@@ -577,28 +616,26 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
   std::filesystem::path final_target = part->target;
   bool replace = part->replace_existing;
   if (error.ok()) {
-    // The body decides what it is saved as, before it takes a name.
-    const ContentVerdict verdict = check_content(file.head(kSniffBytes), utf8_of(final_target.filename()));
-    error = verdict.error;
-    if (error.ok() && verdict.name != utf8_of(final_target.filename())) {
-      final_target = final_target.parent_path() / path_from_utf8(verdict.name);
-      replace = false;  // the user agreed to replace the name they chose, no other
+    // The file must hold the bytes that arrived, and they decide what it is saved as, before it
+    // takes a name.
+    error = file.digest(result.sha256);
+    if (error.ok()) {
+      const ContentVerdict verdict = check_content(file.head(kSniffBytes), file.size(), resume.content_type,
+                                                   utf8_of(final_target.filename()));
+      error = verdict.error;
+      if (error.ok() && verdict.name != utf8_of(final_target.filename())) {
+        final_target = final_target.parent_path() / path_from_utf8(verdict.name);
+        replace = false;  // the user agreed to replace the name they chose, no other
+      }
     }
-    if (!error.ok()) {
-      // Nothing is saved under the document's name, and no .part stays to be resumed.
-      file.discard();
-      result.error = error;
-      return result;
-    }
-  }
-  if (error.ok()) {
-    result.sha256 = file.digest();
-    error = file.finish(final_target, replace, result.saved_as);
+    if (error.ok()) error = file.finish(final_target, replace, result.saved_as);
     if (!error.ok()) result.sha256.clear();
-  } else if (result.bytes == 0) {
-    // Nothing to resume: leave no empty .part behind.
+  }
+  if (!error.ok() && (result.bytes == 0 || leaves_no_part(error))) {
+    // Nothing is saved under the document's name, and no .part stays to be resumed (nor an
+    // empty one).
     file.discard();
-  } else {
+  } else if (!error.ok()) {
     result.part_kept = file.still_in_place();
     result.resumable = result.part_kept && !resume.validator.empty();
   }

@@ -54,8 +54,8 @@ struct DownloadResult {
   DownloadError error;
   std::filesystem::path saved_as;  // on success: the final file
   int64_t bytes = 0;               // bytes in the file (or in the .part on failure)
-  // On success: the SHA-256 of the saved bytes, digested while they arrived; empty when they
-  // could not be read back.
+  // On success: the SHA-256 of the saved file's bytes, read back from it (while they arrived,
+  // for a big file) and checked against those that arrived.
   std::string sha256;
   // On failure: a .part with `bytes` (> 0) is still in its place.
   bool part_kept = false;
@@ -89,9 +89,12 @@ class DownloadJob {
   // not this address's is left alone and the download takes the free "name (n)" instead.
   // A target named like a .part or its record ("x.part", "x.part.meta") is never used (see
   // claim_part_file). `expected_size` (from probe) lets a 416 reply confirm a .part that is
-  // already complete. Before the complete .part takes its name, its first bytes are checked
-  // (check_content): a web page or an empty body fails (not_a_document, empty_body) and leaves
-  // neither file nor .part; a body of another kind than the name says is saved under the
+  // already complete. A reply with a Content-Encoding (other than identity) fails at its first
+  // byte (encoded_body). Before the complete .part takes its name, it is read back for its
+  // digest, which must find the bytes that arrived (else file_changed, as when its size changes
+  // while it is written), and its first bytes and Content-Type are checked (check_content): a
+  // body that is no document fails (not_a_document, empty_body, encoded_body). These failures
+  // leave neither file nor .part; a body of another kind than the name says is saved under the
   // extension of its kind, at a free name. On other failures or a cancel a non-empty .part is
   // kept for the next attempt. `on_progress` runs on this thread at most once per
   // progress_interval, and once more at the end.

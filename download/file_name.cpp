@@ -83,14 +83,6 @@ size_t utf16_length(std::string_view text) {
 // A leading "~" would let a file dialog read the name as a user's home folder ("~news").
 bool is_trimmed_at_start(char c) { return is_trimmed(c) || c == '~'; }
 
-// The code point of the well-formed UTF-8 sequence of `length` bytes at text[i].
-char32_t decode_utf8(std::string_view text, size_t i, size_t length) {
-  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  char32_t code = static_cast<unsigned char>(text[i]) & kLeadMask[length];
-  for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  return code;
-}
-
 // Characters that do not show as themselves: controls, direction overrides and isolates (which
 // can make "fdp.exe" read as "exe.pdf"), zero-width and other invisible format characters, line
 // and paragraph separators, private-use characters and noncharacters.
@@ -168,7 +160,7 @@ std::string sanitize_file_name(std::string_view name) {
       ++i;
       continue;
     }
-    if (!is_hidden_character(decode_utf8(name, i, length))) {
+    if (!is_hidden_character(utf8_code_point(name, i, length))) {
       if (length == 1 && is_forbidden_elsewhere(name[i])) {
         clean += '_';
       } else {

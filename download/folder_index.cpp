@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
+#include "text/ascii_case.h"
 #include "text/utf8.h"
 
 namespace tolvaren {
@@ -14,10 +16,12 @@ namespace {
 using namespace std::chrono;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kHeader = "编号,标题,链接,下载地址,文件名,字节数,SHA-256,保存时间(UTC)";
+constexpr std::string_view kHeader = "编号,标题,链接,下载地址,文件名,字节数,SHA-256,保存时间,代替它的版本";
+constexpr std::string_view kEarlierHeader = "编号,标题,链接,下载地址,文件名,字节数,SHA-256,保存时间(UTC)";
 constexpr std::string_view kRowEnd = "\r\n";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-constexpr size_t kFieldCount = 8;
+constexpr size_t kFieldCount = 9;
+constexpr size_t kEarlierFieldCount = 8;
 constexpr size_t kMaxFileNameBytes = 255;
 constexpr size_t kDigestLength = 64;
 // A text starting with one of these gets a leading apostrophe (the apostrophe itself is in the set
@@ -94,10 +98,11 @@ std::optional<uint64_t> parse_count(std::string_view text, uint64_t max) {
 
 // The fields of one line as RFC 4180 reads them; a quoted field may not span lines here, since the
 // writer never puts a line end into a field.
-std::optional<IndexProblemKind> split_fields(std::string_view line, std::vector<std::string>& fields) {
+std::optional<IndexProblemKind> split_fields(std::string_view line, size_t count,
+                                            std::vector<std::string>& fields) {
   size_t pos = 0;
   for (;;) {
-    if (fields.size() == kFieldCount) return IndexProblemKind::wrong_field_count;
+    if (fields.size() == count) return IndexProblemKind::wrong_field_count;
     std::string field;
     if (pos < line.size() && line[pos] == '"') {
       ++pos;
@@ -124,17 +129,20 @@ std::optional<IndexProblemKind> split_fields(std::string_view line, std::vector<
     if (pos >= line.size()) break;
     ++pos;  // the comma
   }
-  if (fields.size() != kFieldCount) return IndexProblemKind::wrong_field_count;
+  if (fields.size() != count) return IndexProblemKind::wrong_field_count;
   return std::nullopt;
 }
 
-// One row line (no line end) as a saved file, or what is wrong with it.
-std::optional<IndexProblemKind> parse_row(std::string_view line, SavedFile& file) {
+// One row line (no line end) as a saved file, or what is wrong with it; `earlier` reads the
+// earlier form.
+std::optional<IndexProblemKind> parse_row(std::string_view line, bool earlier, SavedFile& file) {
   if (!is_valid_utf8(line)) return IndexProblemKind::bad_utf8;
   if (has_control(line)) return IndexProblemKind::bad_character;
   std::vector<std::string> fields;
   fields.reserve(kFieldCount);
-  if (const auto problem = split_fields(line, fields)) return problem;
+  if (const auto problem = split_fields(line, earlier ? kEarlierFieldCount : kFieldCount, fields)) {
+    return problem;
+  }
 
   file.standard_number = undefused(std::move(fields[0]));
   file.title = undefused(std::move(fields[1]));
@@ -147,10 +155,55 @@ std::optional<IndexProblemKind> parse_row(std::string_view line, SavedFile& file
   file.bytes = *bytes;
   if (!is_digest(fields[6])) return IndexProblemKind::bad_digest;
   file.sha256 = std::move(fields[6]);
-  const std::optional<sys_seconds> saved_at = parse_utc_time(fields[7]);
+  if (earlier) {
+    const std::optional<sys_seconds> saved_at = parse_utc_time(fields[7]);
+    if (!saved_at) return IndexProblemKind::bad_time;
+    file.saved_at = to_local_time(*saved_at);
+    if (format_local_time(file.saved_at).empty()) return IndexProblemKind::bad_time;
+    return std::nullopt;
+  }
+  const std::optional<local_seconds> saved_at = parse_local_time(fields[7]);
   if (!saved_at) return IndexProblemKind::bad_time;
   file.saved_at = *saved_at;
+  file.replaced_by = undefused(std::move(fields[8]));
   return std::nullopt;
+}
+
+// Calls `each(line_number, line)` for every line of `content` after the byte-order mark, line
+// ends taken off; a last line without a line end is passed with `cut` true.
+template <typename Each>
+void each_line(std::string_view content, Each each) {
+  if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
+  for (size_t line_number = 1; !content.empty(); ++line_number) {
+    const size_t end = content.find('\n');
+    const bool cut = end == std::string_view::npos;
+    std::string_view line = content.substr(0, end);
+    content.remove_prefix(cut ? content.size() : end + 1);
+    if (!cut && line.ends_with('\r')) line.remove_suffix(1);
+    if (!each(line_number, line, cut)) break;
+  }
+}
+
+// The date and time of `text` in `form` ('d' a digit, anything else itself); nullopt unless a
+// real date with hours below 24.
+std::optional<local_seconds> parse_date_time(std::string_view text, std::string_view form) {
+  if (text.size() != form.size()) return std::nullopt;
+  for (size_t i = 0; i < form.size(); ++i) {
+    const bool ok = form[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == form[i];
+    if (!ok) return std::nullopt;
+  }
+  const auto number = [&](size_t pos, size_t length) {
+    int value = 0;
+    for (size_t i = pos; i < pos + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const year_month_day date(year(number(0, 4)), month(static_cast<unsigned>(number(5, 2))),
+                            day(static_cast<unsigned>(number(8, 2))));
+  const int hour = number(11, 2);
+  const int minute = number(14, 2);
+  const int second = number(17, 2);
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return local_days(date) + hours(hour) + minutes(minute) + seconds(second);
 }
 
 // Adds problems up to the cap, then one too_many_problems.
@@ -185,44 +238,66 @@ std::string_view index_problem_name(IndexProblemKind kind) {
   return "unknown";
 }
 
-std::string format_utc_time(sys_seconds time) {
-  static constexpr sys_seconds kFirst = sys_days(year(0) / January / 1);
-  static constexpr sys_seconds kLast = sys_days(year(9999) / December / 31) + seconds(86'399);
+std::string_view link_key(std::string_view link) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (starts_with_ignoring_case(link, scheme)) return link.substr(scheme.size());
+  }
+  return link;
+}
+
+std::string format_local_time(local_seconds time) {
+  static constexpr local_seconds kFirst = local_days(year(0) / January / 1);
+  static constexpr local_seconds kLast = local_days(year(9999) / December / 31) + seconds(86'399);
   if (time < kFirst || time > kLast) return {};
-  const sys_days day = floor<days>(time);
+  const local_days day = floor<days>(time);
   const year_month_day date(day);
   const auto second_of_day = static_cast<int>((time - day).count());
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), second_of_day / 3600,
                 second_of_day / 60 % 60, second_of_day % 60);
   return text;
 }
 
-std::optional<sys_seconds> parse_utc_time(std::string_view text) {
-  static constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
-  if (text.size() != kForm.size()) return std::nullopt;
-  for (size_t i = 0; i < kForm.size(); ++i) {
-    const bool ok = kForm[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == kForm[i];
-    if (!ok) return std::nullopt;
-  }
-  const auto number = [&](size_t pos, size_t length) {
-    int value = 0;
-    for (size_t i = pos; i < pos + length; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  const year_month_day date(year(number(0, 4)), month(static_cast<unsigned>(number(5, 2))),
-                            day(static_cast<unsigned>(number(8, 2))));
-  const int hour = number(11, 2);
-  const int minute = number(14, 2);
-  const int second = number(17, 2);
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+std::optional<local_seconds> parse_local_time(std::string_view text) {
+  return parse_date_time(text, "dddd-dd-dd dd:dd:dd");
 }
 
-bool is_indexable_file_name(std::string_view name) {
+std::optional<sys_seconds> parse_utc_time(std::string_view text) {
+  const std::optional<local_seconds> time = parse_date_time(text, "dddd-dd-ddTdd:dd:ddZ");
+  if (!time) return std::nullopt;
+  return sys_seconds(time->time_since_epoch());
+}
+
+local_seconds to_local_time(sys_seconds time) {
+  const std::time_t seconds_since = system_clock::to_time_t(system_clock::time_point(time));
+  std::tm local{};
+  if (::localtime_r(&seconds_since, &local) == nullptr) return local_seconds(time.time_since_epoch());
+  return local_seconds(time.time_since_epoch()) + seconds(local.tm_gmtoff);
+}
+
+namespace {
+
+bool is_bare_file_name(std::string_view name) {
   return !name.empty() && name.size() <= kMaxFileNameBytes && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos && name != "." && name != ".." && name != kFolderIndexName;
+}
+
+// "已被代替/" before a replaced file's bare name.
+std::string replaced_prefix() { return std::string(kReplacedFolderName) + "/"; }
+
+}  // namespace
+
+bool is_indexable_file_name(std::string_view name) {
+  const std::string prefix = replaced_prefix();
+  if (name.starts_with(prefix)) name.remove_prefix(prefix.size());
+  return is_bare_file_name(name);
+}
+
+std::string_view bare_file_name(std::string_view recorded) {
+  const std::string prefix = replaced_prefix();
+  if (recorded.starts_with(prefix)) recorded.remove_prefix(prefix.size());
+  return recorded;
 }
 
 std::optional<std::string> format_index_row(const SavedFile& file) {
@@ -231,7 +306,7 @@ std::optional<std::string> format_index_row(const SavedFile& file) {
       !is_valid_utf8(file.file_name) || !is_digest(file.sha256) || file.bytes > INT64_MAX) {
     return std::nullopt;
   }
-  const std::string saved_at = format_utc_time(file.saved_at);
+  const std::string saved_at = format_local_time(file.saved_at);
   if (saved_at.empty()) return std::nullopt;
   std::string row = csv_field(cleaned(file.standard_number));
   for (const std::string_view text : {std::string_view(file.title), std::string_view(file.link),
@@ -247,6 +322,8 @@ std::optional<std::string> format_index_row(const SavedFile& file) {
   row += file.sha256;
   row += ',';
   row += saved_at;
+  row += ',';
+  row += csv_field(cleaned(file.replaced_by));
   row += kRowEnd;
   return row;
 }
@@ -269,31 +346,62 @@ std::optional<std::string> index_addition(std::optional<char> last_byte, const S
 
 FolderIndex parse_folder_index(std::string_view content) {
   FolderIndex index;
-  if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
-  for (size_t line_number = 1; !content.empty(); ++line_number) {
-    const size_t end = content.find('\n');
-    if (end == std::string_view::npos) {
+  each_line(content, [&](size_t line_number, std::string_view line, bool cut) {
+    if (cut) {
       add_problem(index, line_number, IndexProblemKind::cut_line);
-      break;
+      return false;
     }
-    std::string_view line = content.substr(0, end);
-    content.remove_prefix(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
     if (line_number == 1) {
-      if (line != kHeader) add_problem(index, line_number, IndexProblemKind::bad_header);
-      continue;
+      index.earlier_form = line == kEarlierHeader;
+      if (line != kHeader && !index.earlier_form) add_problem(index, line_number, IndexProblemKind::bad_header);
+      return true;
     }
-    if (line.empty()) continue;
+    if (line.empty()) return true;
     if (index.files.size() == kMaxFolderIndexRows) {
       add_problem(index, line_number, IndexProblemKind::too_many_rows);
-      break;
+      return false;
     }
     SavedFile file;
-    if (const auto problem = parse_row(line, file)) {
+    if (const auto problem = parse_row(line, index.earlier_form, file)) {
       add_problem(index, line_number, *problem);
     } else {
       index.files.push_back(std::move(file));
     }
+    return true;
+  });
+  return index;
+}
+
+std::vector<std::string> unread_index_lines(std::string_view content) {
+  std::vector<std::string> lines;
+  bool earlier = false;
+  each_line(content, [&](size_t line_number, std::string_view line, bool cut) {
+    if (line_number == 1 && !cut) {
+      earlier = line == kEarlierHeader;
+      if (line != kHeader && !earlier && !line.empty()) lines.emplace_back(line);
+      return true;
+    }
+    // A cut line is never read as a row, however good it looks.
+    SavedFile file;
+    if (cut || (!line.empty() && parse_row(line, earlier, file))) lines.emplace_back(line);
+    return true;
+  });
+  return lines;
+}
+
+std::optional<std::string> format_folder_index(const std::vector<SavedFile>& rows,
+                                               const std::vector<std::string>& kept_lines) {
+  std::string index(kByteOrderMark);
+  index += kHeader;
+  index += kRowEnd;
+  for (const SavedFile& row : rows) {
+    const std::optional<std::string> line = format_index_row(row);
+    if (!line) return std::nullopt;
+    index += *line;
+  }
+  for (const std::string& line : kept_lines) {
+    index += line;
+    index += kRowEnd;
   }
   return index;
 }

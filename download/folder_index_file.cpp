@@ -9,6 +9,7 @@
 
 #include "download/folder_index.h"
 #include "download/sha256.h"
+#include "files/atomic_replace.h"
 #include "files/file_system.h"
 #include "files/plain_file.h"
 #include "files/write_all.h"
@@ -63,8 +64,20 @@ std::unordered_map<std::string_view, size_t> latest_rows(const FolderIndex& inde
   return latest;
 }
 
+// A replaced file's subfolder is no link: its files are never read or written through one.
+bool subfolder_is_plain(const std::filesystem::path& folder, std::string_view recorded) {
+  if (bare_file_name(recorded).size() == recorded.size()) return true;
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(folder / std::string(kReplacedFolderName), error);
+  return error || status.type() == std::filesystem::file_type::directory;
+}
+
 // The difference of the file `row` records, if any.
 std::optional<FolderDifference> check_file(const std::filesystem::path& folder, const SavedFile& row) {
+  if (!subfolder_is_plain(folder, row.file_name)) {
+    return FolderDifference{FolderDifferenceKind::not_plain_file, row.file_name, ""};
+  }
   const PlainFile file = open_plain_file(folder / path_from_utf8(row.file_name), O_RDONLY);
   if (!file.fd) {
     if (file.not_plain) return FolderDifference{FolderDifferenceKind::not_plain_file, row.file_name, ""};
@@ -129,12 +142,66 @@ FolderIndex read_folder_index(const std::filesystem::path& folder) {
   return parse_folder_index(content);
 }
 
-IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file) {
-  const SavedFile& row = file;
-  if (!format_index_row(row)) return {IndexWriteFailure::invalid_row, 0, 0};
+namespace {
+
+// Reads the whole index open at `fd` (of `size` bytes) into `content`; false with errno.
+bool read_whole(int fd, uint64_t size, std::string& content) {
+  content.assign(static_cast<size_t>(size), '\0');
+  for (uint64_t offset = 0; offset < size;) {
+    const int64_t got = read_at(fd, content.data() + offset, static_cast<size_t>(size - offset),
+                                static_cast<int64_t>(offset));
+    if (got < 0) return false;
+    if (got == 0) {
+      content.resize(static_cast<size_t>(offset));
+      break;
+    }
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+// The index's rows changed by `change` and written in place of the index open (and locked) at
+// `fd`, of `size` bytes and mode `mode`: a new file renamed over it, so that a reader sees the
+// old index or the new one. `place` becomes the number of rows.
+IndexWriteResult rewrite_locked(const std::filesystem::path& folder, int fd, uint64_t size, uint32_t mode,
+                                const std::function<bool(std::vector<SavedFile>&)>& change) {
+  std::string content;
+  if (!read_whole(fd, size, content)) return system_failure(errno);
+  FolderIndex index = parse_folder_index(content);
+  for (const IndexProblem& problem : index.problems) {
+    if (problem.kind == IndexProblemKind::too_many_rows || problem.kind == IndexProblemKind::too_many_problems) {
+      return {IndexWriteFailure::too_large, 0, 0};
+    }
+  }
+  if (!change(index.files)) return {IndexWriteFailure::none, 0, index.files.size()};
+  if (index.files.size() > kMaxFolderIndexRows) return {IndexWriteFailure::too_large, 0, 0};
+  const std::optional<std::string> rewritten = format_folder_index(index.files, unread_index_lines(content));
+  if (!rewritten) return {IndexWriteFailure::invalid_row, 0, 0};
+  if (rewritten->size() > kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
+  const std::filesystem::path path = folder / kFolderIndexName;
+  if (const int error = replace_file_atomically(path, *rewritten); error != 0) return system_failure(error);
+  // The new file keeps the old one's permissions.
+  const PlainFile replaced = open_plain_file(path, O_RDONLY);
+  if (replaced.fd) set_permissions(replaced.fd.get(), mode);
+  sync_folder(folder);
+  return {IndexWriteFailure::none, 0, index.files.size()};
+}
+
+// Whether the index open at `fd` starts with the earlier form's header.
+bool in_earlier_form(int fd, uint64_t size) {
+  std::string start;
+  if (!read_whole(fd, std::min<uint64_t>(size, 256), start)) return false;
+  const std::string_view first_line = std::string_view(start).substr(0, start.find('\n'));
+  return parse_folder_index(std::string(first_line) + "\n").earlier_form;
+}
+
+// Opens the index of `folder` (creating it when `create`) and runs `write(fd, status)` under the
+// exclusive lock, once the open file is known to be the index still.
+template <typename Write>
+IndexWriteResult with_locked_index(const std::filesystem::path& folder, bool create, Write write) {
   const std::filesystem::path path = folder / kFolderIndexName;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const PlainFile index = open_plain_file(path, O_RDWR | O_APPEND | O_CREAT, 0666);
+    const PlainFile index = open_plain_file(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), 0666);
     if (!index.fd) {
       if (index.not_plain) return {IndexWriteFailure::not_plain_file, 0, 0};
       return system_failure(index.error);
@@ -143,12 +210,30 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
     if (const int error = lock_file(fd, LockKind::exclusive, /*wait=*/true); error != 0) {
       return system_failure(error);
     }
+    const std::optional<OpenFileFacts> status = open_file_facts(fd);
+    if (!status) return system_failure(errno);
     // Another program may have removed or replaced the index between our open and our lock.
     if (!is_same_file(fd, path)) continue;
-    const std::optional<int64_t> file_size = file_size_of(fd);
-    if (!file_size) return system_failure(errno);
-    const auto size = static_cast<uint64_t>(*file_size);
-    if (size >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
+    if (status->links != 1) return {IndexWriteFailure::not_plain_file, 0, 0};
+    if (static_cast<uint64_t>(status->size) >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
+    return write(fd, *status, index.created);
+  }
+  return system_failure(EAGAIN);
+}
+
+}  // namespace
+
+IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file) {
+  const SavedFile& row = file;
+  if (!format_index_row(row)) return {IndexWriteFailure::invalid_row, 0, 0};
+  return with_locked_index(folder, true, [&](int fd, const OpenFileFacts& status, bool created) -> IndexWriteResult {
+    const auto size = static_cast<uint64_t>(status.size);
+    if (in_earlier_form(fd, size)) {
+      return rewrite_locked(folder, fd, size, status.permissions, [&](std::vector<SavedFile>& rows) {
+        rows.push_back(row);
+        return true;
+      });
+    }
     const std::optional<IndexTail> tail = scan_index(fd, size);
     if (!tail) return system_failure(errno);
     // The row's place is its line's number less the header's line; a cut last line still
@@ -168,10 +253,22 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
     }
     if (const int error = sync_file(fd); error != 0) return system_failure(error);
     // The new file's name must reach the disk too.
-    if (index.created) sync_folder(folder);
+    if (created) sync_folder(folder);
     return {IndexWriteFailure::none, 0, place};
-  }
-  return system_failure(EAGAIN);
+  });
+}
+
+IndexWriteResult change_folder_index(const std::filesystem::path& folder,
+                                     const std::function<bool(std::vector<SavedFile>& rows)>& change) {
+  return with_locked_index(folder, false, [&](int fd, const OpenFileFacts& status, bool) {
+    return rewrite_locked(folder, fd, static_cast<uint64_t>(status.size), status.permissions, change);
+  });
+}
+
+std::vector<bool> latest_row_flags(const FolderIndex& index) {
+  std::vector<bool> latest(index.files.size(), false);
+  for (const auto& [name, place] : latest_rows(index)) latest[place] = true;
+  return latest;
 }
 
 std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesystem::path& folder,
@@ -180,7 +277,10 @@ std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesys
   const auto latest = latest_rows(index);
   for (size_t i = index.files.size(); i-- > 0;) {
     const SavedFile& row = index.files[i];
-    if (row.link != link || latest.at(row.file_name) != i) continue;
+    if (link_key(row.link) != link_key(link) || latest.at(row.file_name) != i ||
+        !subfolder_is_plain(folder, row.file_name)) {
+      continue;
+    }
     const std::filesystem::path saved = folder / path_from_utf8(row.file_name);
     std::error_code error;
     if (is_plain_file_entry(saved) && std::filesystem::file_size(saved, error) == row.bytes && !error) {
@@ -222,10 +322,13 @@ IndexWriteResult record_download(const std::filesystem::path& folder,
     return {digest.not_plain ? IndexWriteFailure::not_plain_file : IndexWriteFailure::system,
             digest.error, 0};
   }
-  origin.file_name = utf8_of(saved_as.filename());
+  // A file saved into the replaced editions' subfolder keeps that place in its name.
+  const bool in_replaced = saved_as.parent_path().filename() == std::string(kReplacedFolderName) &&
+                           saved_as.parent_path().parent_path() == folder;
+  origin.file_name = (in_replaced ? std::string(kReplacedFolderName) + "/" : "") + utf8_of(saved_as.filename());
   origin.bytes = digest.bytes;
   origin.sha256 = digest.hex;
-  origin.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  origin.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
   return record_saved_file(folder, origin);
 }
 

@@ -43,8 +43,10 @@ Outcome open_part(const std::filesystem::path& target, const std::string& addres
       return Outcome::failed;
     }
     // Another download is writing it: this address's own (wait for it) or another's (go around).
+    // One without a record yet is being set up by another program that just created it: most
+    // likely for the same address, so it is waited for too.
     const std::optional<PartRecord> record = read_part_record(part);
-    if (record && record->address == address) {
+    if (!record || record->address == address) {
       error = opening.error;
       return Outcome::failed;
     }

@@ -23,6 +23,12 @@ DownloadError write_failure(int error_number) {
   return error;
 }
 
+DownloadError changed_under_writer() {
+  DownloadError error;
+  error.failure = DownloadFailure::file_changed;
+  return error;
+}
+
 }  // namespace
 
 int rename_keeping_existing(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -34,7 +40,9 @@ int rename_keeping_existing(const std::filesystem::path& from, const std::filesy
 
 PartFileOpening PartFile::open(const std::filesystem::path& path) {
   PartFileOpening opening;
-  PlainFile plain = open_plain_file(path, O_RDWR | O_CREAT);
+  // O_APPEND: should another program cut the file short, the next write lands at its new end, so
+  // the size no longer matches and the damage shows, instead of leaving a hole of zeros.
+  PlainFile plain = open_plain_file(path, O_RDWR | O_CREAT | O_APPEND);
   opening.created = plain.created;
   opening.not_plain = plain.not_plain;
   if (!plain.fd) {
@@ -62,11 +70,14 @@ PartFile::PartFile(PartFile&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::move(other.fd_)),
       size_(other.size_),
+      checked_from_(other.checked_from_),
+      written_(other.written_),
       follower_(std::move(other.follower_)) {}
 
 PartFile::~PartFile() = default;
 
 DownloadError PartFile::append(const char* data, size_t size) {
+  written_.update(std::string_view(data, size));
   while (size > 0) {
     const ssize_t written = ::write(fd_.get(), data, size);
     if (written < 0) {
@@ -77,16 +88,35 @@ DownloadError PartFile::append(const char* data, size_t size) {
     size -= static_cast<size_t>(written);
     size_ += written;
   }
-  if (!follower_ && size_ >= kFollowFromBytes) follower_ = std::make_unique<DigestFollower>(fd_.get());
+  if (DownloadError error = check_size(); !error.ok()) return error;
+  if (!follower_ && size_ >= kFollowFromBytes) {
+    follower_ = std::make_unique<DigestFollower>(fd_.get(), checked_from_);
+  }
   if (follower_) follower_->grown(size_);
   return {};
 }
 
-std::string PartFile::digest() {
-  if (!follower_) return sha256_of_first_bytes(fd_.get(), size_);
-  std::string hex = follower_->finish(size_);
-  follower_.reset();
-  return hex;
+DownloadError PartFile::check_size() const {
+  const std::optional<int64_t> size = file_size_of(fd_.get());
+  if (!size) return write_failure(errno);
+  return *size == size_ ? DownloadError{} : changed_under_writer();
+}
+
+DownloadError PartFile::digest(std::string& sha256) {
+  sha256.clear();
+  if (DownloadError error = check_size(); !error.ok()) return error;
+  ReadBack read;
+  if (follower_) {
+    read = follower_->finish(size_);
+    follower_.reset();
+  } else {
+    read = read_back_first_bytes(fd_.get(), size_, checked_from_);
+  }
+  if (read.sha256.empty()) return read.error != 0 ? write_failure(read.error) : changed_under_writer();
+  // The digest is of what the file held when it was read: it must be what was written there.
+  if (read.check != written_.value()) return changed_under_writer();
+  sha256 = std::move(read.sha256);
+  return {};
 }
 
 std::string PartFile::head(size_t limit) const {
@@ -106,6 +136,8 @@ DownloadError PartFile::truncate() {
   if (const int error = truncate_file(fd_.get(), 0); error != 0) return write_failure(error);
   if (lseek(fd_.get(), 0, SEEK_SET) != 0) return write_failure(errno);
   size_ = 0;
+  checked_from_ = 0;
+  written_ = StreamCheck();
   return {};
 }
 
@@ -115,8 +147,9 @@ bool PartFile::still_in_place() const {
 
 DownloadError PartFile::finish(const std::filesystem::path& target, bool replace_existing,
                                std::filesystem::path& saved_as) {
-  // rename(2) moves whatever has the name now: make sure that is still this file.
+  // rename(2) moves whatever has the name now: make sure that is still this file, as written.
   if (!still_in_place()) return write_failure(ENOENT);
+  if (DownloadError error = check_size(); !error.ok()) return error;
   if (replace_existing) {
     if (const int error = rename_replace(path_, target); error != 0) return write_failure(error);
     remove_part_record(path_);

@@ -1,7 +1,9 @@
 // The ".part" file a download writes into: created or reopened for resuming, locked so that no
 // second download writes the same file, and renamed to the final name once complete. It is never
 // opened through a symlink, and a file that also has other names (hard links) or is not a
-// regular file is never written.
+// regular file is never written. The lock binds downloads only: another program may still cut
+// or overwrite the file, so its size is checked after every write and before the rename, and
+// the bytes read back for its digest are checked against those written (file_changed).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "download/digest_follower.h"
 #include "download/download_error.h"
+#include "download/stream_check.h"
 #include "files/plain_file.h"
 
 namespace tolvaren {
@@ -30,19 +33,23 @@ class PartFile {
 
   const std::filesystem::path& path() const { return path_; }
   int64_t size() const { return size_; }
-  // Appends all of `data`; cannot_write_file (with errno) when the disk refuses.
+  // Appends all of `data`; cannot_write_file (with errno) when the disk refuses, file_changed when
+  // the file's size afterwards is not the bytes it held plus those appended.
   DownloadError append(const char* data, size_t size);
   // Up to `limit` bytes from the file's start (fewer when it is shorter or cannot be read).
   std::string head(size_t limit) const;
-  // The SHA-256 of the file's bytes (64 lowercase hex digits); empty when the file could not be
-  // read back. A file past kFollowFromBytes is digested on a thread of its own as its bytes are
-  // appended, a smaller one read here. Call it once, after the last append.
-  std::string digest();
+  // Sets `sha256` to the SHA-256 of the file's bytes (64 lowercase hex digits), read back from
+  // the file. file_changed (and an empty `sha256`) when the file's size is not what was written
+  // or the bytes read are not those appended since open() or truncate(); cannot_write_file when
+  // it cannot be read. A file past kFollowFromBytes is read on a thread of its own as its bytes
+  // are appended, a smaller one here. Call it once, after the last append.
+  DownloadError digest(std::string& sha256);
   // Empties the file, for a download that starts again.
   DownloadError truncate();
   // True while the open file still has its name (its folder was not removed, nothing replaced it).
   bool still_in_place() const;
-  // Renames the file to `target` and removes its record. Without `replace_existing`, a file
+  // Renames the file to `target` and removes its record; file_changed, and no rename, when its
+  // size is not what was written. Without `replace_existing`, a file
   // already at `target` stays and the free name "stem (n).ext" beside it is used instead.
   // `saved_as` gets the final path.
   DownloadError finish(const std::filesystem::path& target, bool replace_existing,
@@ -55,11 +62,18 @@ class PartFile {
   static constexpr int64_t kFollowFromBytes = int64_t{4} << 20;
 
   PartFile(std::filesystem::path path, UniqueFd fd, int64_t size)
-      : path_(std::move(path)), fd_(std::move(fd)), size_(size) {}
+      : path_(std::move(path)), fd_(std::move(fd)), size_(size), checked_from_(size) {}
+
+  // file_changed when the open file's size is not size_.
+  DownloadError check_size() const;
 
   std::filesystem::path path_;
   UniqueFd fd_;
   int64_t size_ = 0;
+  // The bytes from this offset on were appended by this object (those before came with the
+  // file), and written_ is their check.
+  int64_t checked_from_ = 0;
+  StreamCheck written_;
   // Follows the appends once the file passes kFollowFromBytes; destroyed before fd_ closes.
   std::unique_ptr<DigestFollower> follower_;
 };

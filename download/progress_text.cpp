@@ -44,10 +44,12 @@ std::string describe_amount(const DownloadProgress& progress) {
   return text;
 }
 
+std::string describe_site_wait(int seconds) {
+  return "网站要求等待 " + std::to_string(seconds) + " 秒";
+}
+
 std::string describe_rate(const DownloadProgress& progress) {
-  if (progress.site_wait_seconds) {
-    return "网站要求等待 " + std::to_string(*progress.site_wait_seconds) + " 秒";
-  }
+  if (progress.site_wait_seconds) return describe_site_wait(*progress.site_wait_seconds);
   std::string text = "速度 " + format_bytes(static_cast<int64_t>(progress.bytes_per_second)) + "/s";
   if (progress.seconds_left) {
     if (const std::string left = format_time_left(*progress.seconds_left); !left.empty()) text += "，剩余时间 " + left;

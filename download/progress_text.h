@@ -30,6 +30,9 @@ std::string describe_amount(const DownloadProgress& progress);
 // kMaxTimeLeftSeconds. While the site has asked to wait (site_wait_seconds): "网站要求等待 N 秒".
 std::string describe_rate(const DownloadProgress& progress);
 
+// "网站要求等待 N 秒": the site asked every client to wait `seconds` before asking again.
+std::string describe_site_wait(int seconds);
+
 // The short form of a list row: "27% 1.2 MB/s 约 20 秒", each part only once it is known.
 std::string describe_progress_briefly(const DownloadProgress& progress);
 

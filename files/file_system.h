@@ -41,6 +41,22 @@ void sync_folder(const std::filesystem::path& folder);
 // The file's size; nullopt (errno set) on failure.
 std::optional<int64_t> file_size_of(int fd);
 
+// What the index writer checks of a file it holds open: its size, how many names it has and its
+// permission bits (0 on Windows).
+struct OpenFileFacts {
+  int64_t size = 0;
+  uint64_t links = 1;
+  uint32_t permissions = 0;
+};
+// The facts of the file open at `fd`; nullopt (errno set) on failure.
+std::optional<OpenFileFacts> open_file_facts(int fd);
+
+// Gives the file open at `fd` the permission bits `permissions`; nothing on Windows.
+void set_permissions(int fd, uint32_t permissions);
+
+// 0 when files can be made in the folder `folder`, else errno.
+int folder_write_error(const std::filesystem::path& folder);
+
 // Whether `fd` is the file that `path` names now (the name was not moved or replaced), without
 // following a link at `path`.
 bool is_same_file(int fd, const std::filesystem::path& path);

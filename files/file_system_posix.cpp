@@ -54,6 +54,19 @@ std::optional<int64_t> file_size_of(int fd) {
   return static_cast<int64_t>(status.st_size);
 }
 
+std::optional<OpenFileFacts> open_file_facts(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::nullopt;
+  return OpenFileFacts{static_cast<int64_t>(status.st_size), static_cast<uint64_t>(status.st_nlink),
+                       static_cast<uint32_t>(status.st_mode & 07777)};
+}
+
+void set_permissions(int fd, uint32_t permissions) { ::fchmod(fd, static_cast<mode_t>(permissions)); }
+
+int folder_write_error(const std::filesystem::path& folder) {
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 bool is_same_file(int fd, const std::filesystem::path& path) {
   struct stat open_file {};
   struct stat named {};

@@ -76,6 +76,27 @@ std::optional<int64_t> file_size_of(int fd) {
   return size.QuadPart;
 }
 
+std::optional<OpenFileFacts> open_file_facts(int fd) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle_of(fd), &information)) {
+    errno = last_errno();
+    return std::nullopt;
+  }
+  const auto size = static_cast<int64_t>((static_cast<uint64_t>(information.nFileSizeHigh) << 32) |
+                                         information.nFileSizeLow);
+  return OpenFileFacts{size, information.nNumberOfLinks, 0};
+}
+
+void set_permissions(int /*fd*/, uint32_t /*permissions*/) {}
+
+int folder_write_error(const std::filesystem::path& folder) {
+  // Windows tells a folder's write permission only by trying; the read-only attribute of a
+  // folder does not stop new files in it.
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_errno();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
+}
+
 bool is_same_file(int fd, const std::filesystem::path& path) {
   BY_HANDLE_FILE_INFORMATION open_file{};
   if (!::GetFileInformationByHandle(handle_of(fd), &open_file)) return false;

@@ -1,5 +1,6 @@
 // The folder index reader on arbitrary bytes: every row it returns is good in every field (a name
-// that can only be a file in the folder, a digest, a size, a time), writing such a row again reads
+// that can only be a file in the folder or its 已被代替/ subfolder, a digest, a size, a local
+// time, the replacing edition), writing such a row again reads
 // back the same row, and the problems stay within their cap, in line order. A row written from
 // arbitrary texts after arbitrary bytes (a cut or planted index) always reads back as the last
 // good row, with its texts unchanged when they were clean UTF-8.
@@ -44,7 +45,7 @@ void check_any_index(const std::string& bytes) {
     FUZZ_CHECK(is_indexable_file_name(file.file_name));
     FUZZ_CHECK(is_digest(file.sha256));
     FUZZ_CHECK(file.bytes <= INT64_MAX);
-    FUZZ_CHECK(!format_utc_time(file.saved_at).empty());
+    FUZZ_CHECK(!format_local_time(file.saved_at).empty());
     // Texts that were not clean would change on the way out and in again.
     const FolderIndex again = reread(file);
     FUZZ_CHECK(again.problems.empty() && again.files.size() == 1 && again.files[0] == file);
@@ -82,9 +83,10 @@ void check_appended_row(FuzzedDataProvider& in) {
   file.bytes = in.ConsumeIntegralInRange<uint64_t>(0, INT64_MAX);
   static constexpr char kHex[] = "0123456789abcdef";
   for (int i = 0; i < 64; ++i) file.sha256 += kHex[in.ConsumeIntegralInRange<int>(0, 15)];
-  const auto first = sys_seconds(sys_days(year(0) / January / 1)).time_since_epoch().count();
-  const auto last = sys_seconds(sys_days(year(9999) / December / 31)).time_since_epoch().count() + 86'399;
-  file.saved_at = sys_seconds(seconds(in.ConsumeIntegralInRange<int64_t>(first, last)));
+  const auto first = local_seconds(local_days(year(0) / January / 1)).time_since_epoch().count();
+  const auto last = local_seconds(local_days(year(9999) / December / 31)).time_since_epoch().count() + 86'399;
+  file.saved_at = local_seconds(seconds(in.ConsumeIntegralInRange<int64_t>(first, last)));
+  file.replaced_by = text();
 
   const std::optional<char> last_byte = before.empty() ? std::nullopt : std::optional<char>(before.back());
   const std::optional<std::string> addition = index_addition(last_byte, file);
@@ -95,6 +97,11 @@ void check_appended_row(FuzzedDataProvider& in) {
   const SavedFile& read = index.files.back();
   FUZZ_CHECK(read.file_name == file.file_name && read.bytes == file.bytes &&
              read.sha256 == file.sha256 && read.saved_at == file.saved_at);
+  // The row read back again as the only row of a rewritten index: the same row.
+  const std::optional<std::string> rewritten = format_folder_index({read}, unread_index_lines(before + *addition));
+  FUZZ_CHECK(rewritten.has_value());
+  const FolderIndex again = parse_folder_index(*rewritten);
+  FUZZ_CHECK(!again.files.empty() && again.files.front() == read);
   if (clean) FUZZ_CHECK(read == file);
 }
 

@@ -1,11 +1,13 @@
 // Standard numbers on arbitrary bytes: reading a title never fails and keeps at most
 // kMaxNumbersPerTitle numbers; every number found reads back from its normalised form, and the
-// title it came from matches it. A number put together from known parts (code, number, parts,
-// year), written with random case, full-width forms, spaces and dashes between any text, must be
-// found in it as exactly those parts, and must not match another number, code or edition. A
-// pasted list of numbers never fails either.
+// title matches a number only when its first number is that one. A number put together from known
+// parts (code, number, parts, year), written with random case, full-width forms, spaces, every
+// dash form, and its code's "/" as " / ", "-" or "_" (or left out of "GB/T"), between any text,
+// must be found in it as exactly those parts, and must not match another number, code or
+// edition. A pasted list of numbers never fails either.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,16 +37,21 @@ void check_any_text(const std::string& s) {
     FUZZ_CHECK(!n.code.empty() && n.code.front() >= 'A' && n.code.front() <= 'Z');
     FUZZ_CHECK(!n.number.empty() && n.number.front() >= '0' && n.number.front() <= '9');
     FUZZ_CHECK(parse_standard_number(n.normalised()) == n);
-    FUZZ_CHECK(matching_titles(n, titles).indices == std::vector<size_t>{0});
+    // Only the first number makes the title a match; a later one only when it is the same.
+    const bool about = same_standard(n, *first) && (!n.year || n.year == first->year);
+    FUZZ_CHECK(matching_titles(n, titles).indices == (about ? std::vector<size_t>{0} : std::vector<size_t>{}));
   }
-  // A pasted list: every number it gives is a number on its own, listed once, and a bad line is
-  // a line of the text.
+  // A pasted list: every number it gives is a number on its own, listed once; the skipped lines
+  // named are lines of the text, in order.
   const NumberList list = parse_number_list(s);
   FUZZ_CHECK(list.numbers.size() <= kMaxListedNumbers);
   for (size_t k = 0; k < list.numbers.size() && k < 4; ++k) {
     FUZZ_CHECK(parse_standard_number(list.numbers[k].normalised()) == list.numbers[k]);
   }
-  FUZZ_CHECK(list.bad_line == 0 || s.find(list.bad_text) != std::string::npos);
+  FUZZ_CHECK(list.skipped_lines.size() <= list.skipped);
+  FUZZ_CHECK(list.skipped_lines.size() <= kMaxNamedSkippedLines);
+  FUZZ_CHECK(std::is_sorted(list.skipped_lines.begin(), list.skipped_lines.end()));
+  FUZZ_CHECK(list.skipped_lines.empty() || list.skipped_lines.front() >= 1);
   // A typed number is the first number of the same text read as a title.
   if (const std::optional<StandardNumber> typed = parse_standard_number(s)) {
     FUZZ_CHECK(first == typed);
@@ -114,8 +121,26 @@ void check_built_number(FuzzedDataProvider& in) {
     default: break;
   }
 
-  static const char32_t kDashes[] = {'-', 0xFF0D, 0x2014, 0x2013, 0x2212};
-  std::string number = written(in, built.code) + spaces(in, 0) + written(in, built.number);
+  // A code written glued that stands for a code with a "/" is no longer the code built.
+  if (built.code == "GBT" || built.code == "JGJT" || built.code == "CJJT") built.code += "X";
+
+  static const char32_t kDashes[] = {'-',    0xFF0D, 0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015,
+                                     0x2043, 0x2212, 0x2E3A, 0x2E3B, 0xFE58, 0xFE63, 0x02D7};
+  std::string code = written(in, built.code);
+  if (const size_t slash = built.code.find('/'); slash != std::string::npos) {
+    // The "/" between the code's halves as people write it, when letters come before it.
+    const bool after_letter = built.code[slash - 1] >= 'A' && built.code[slash - 1] <= 'Z';
+    const std::string first = written(in, built.code.substr(0, slash));
+    const std::string second = written(in, built.code.substr(slash + 1));
+    switch (after_letter ? in.ConsumeIntegralInRange<int>(0, 4) : 0) {
+      case 1: code = first + spaces(in, 0) + utf8(in.ConsumeBool() ? '/' : 0xFF0F) + spaces(in, 0) + second; break;
+      case 2: code = first + "-" + second; break;
+      case 3: code = first + "_" + second; break;
+      case 4: if (built.code == "GB/T") code = first + second; break;
+      default: break;
+    }
+  }
+  std::string number = code + spaces(in, 0) + written(in, built.number);
   if (built.year) number += spaces(in, 0) + utf8(pick(in, kDashes)) + spaces(in, 0) + written(in, year);
 
   // Any text around it, parted from it by a character that is no part of a number.
@@ -125,7 +150,14 @@ void check_built_number(FuzzedDataProvider& in) {
   FUZZ_CHECK(parse_standard_number(number) == built);
   FUZZ_CHECK(parse_standard_number(spaces(in, 0) + number + spaces(in, 0)) == built);
 
-  const std::vector<std::string> titles = {title};
+  // A title is about its first number: the built one leads it, and a number named after it
+  // changes nothing.
+  const std::vector<std::string> titles = {number + "文（代替 " + in.ConsumeRandomLengthString(32) + "）"};
+  FUZZ_CHECK(title_number(titles[0]) == built);
+  // A list line: its first number counts and the rest is ignored; a heading is skipped.
+  const NumberList listed = parse_number_list("\xEF\xBB\xBF编号\r\n" + number + "\t标题（2018年版）\r\n");
+  FUZZ_CHECK(listed.numbers == std::vector<StandardNumber>{built});
+  FUZZ_CHECK(listed.skipped_lines == std::vector<size_t>{1});
   FUZZ_CHECK(matching_titles(built, titles).indices == std::vector<size_t>{0});
   StandardNumber any_edition = built;
   any_edition.year.reset();

@@ -1,33 +1,11 @@
 #include "http/connect_probe.h"
 
-#include <cerrno>
-
 #include "http/curl_handles.h"
-#include "http/socket_calls.h"
 #include "http/transfer_loop.h"
 
 namespace tolvaren {
 
 namespace {
-
-ConnectFailure failure_of(CURLcode code, long os_error) {
-  switch (code) {
-    case CURLE_OK:
-      return ConnectFailure::none;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return ConnectFailure::name_not_resolved;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ConnectFailure::timed_out;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return ConnectFailure::cancelled;
-    case CURLE_COULDNT_CONNECT:
-      if (errno_of_socket_error(os_error) == ECONNREFUSED) return ConnectFailure::refused;
-      if (errno_of_socket_error(os_error) == ETIMEDOUT) return ConnectFailure::timed_out;
-      return ConnectFailure::unreachable;
-    default:
-      return ConnectFailure::unreachable;
-  }
-}
 
 std::chrono::microseconds time_info(CURL* easy, CURLINFO info) {
   curl_off_t value = 0;
@@ -54,9 +32,7 @@ ConnectProbe probe_connection(const Text& url, std::chrono::milliseconds timeout
   curl::TransferLoop loop;
   const curl::StallPolicy policy{timeout, timeout, 1};
   const CURLcode code = loop.run(e, policy, cancel);
-  long os_error = 0;
-  curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &os_error);
-  probe.failure = failure_of(code, os_error);
+  probe.failure = curl::connect_failure(e, code);
   const char* ip = nullptr;
   if (curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr) {
     probe.address = ip;

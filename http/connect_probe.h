@@ -7,18 +7,10 @@
 #include <chrono>
 #include <string>
 
+#include "http/connect_failure.h"
 #include "text/text.h"
 
 namespace tolvaren {
-
-enum class ConnectFailure {
-  none,
-  name_not_resolved,  // the host name has no address
-  refused,            // the host answered that nothing listens on the port
-  timed_out,          // no answer within the time-out
-  unreachable,        // any other failure to connect (no route, a set-up failure)
-  cancelled,          // the caller's cancel ended it
-};
 
 struct ConnectProbe {
   ConnectFailure failure = ConnectFailure::unreachable;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "http/connect_failure.h"
+
 namespace tolvaren {
 class ConnectionPool;
 }
@@ -34,6 +36,10 @@ inline Easy make_easy() {
 // (redirects included), TLS peer and host verified, no signals, a receive buffer of
 // `receive_buffer_bytes`. Null when libcurl could not make one.
 Easy make_http_easy(long receive_buffer_bytes);
+
+// The kind of a transfer's end `code` on `easy` as a failure to connect (none for CURLE_OK);
+// a failed connect is told apart by the system's error the handle keeps.
+ConnectFailure connect_failure(CURL* easy, CURLcode code);
 
 // The pool's side that only http/ sees: one of its connection caches, held by one request
 // (and so one thread) at a time.

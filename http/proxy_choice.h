@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tolvaren {
 
@@ -16,5 +17,14 @@ struct ProxyChoice {
   static ProxyChoice through(std::string address) { return {Kind::url, std::move(address)}; }
   bool operator==(const ProxyChoice&) const = default;
 };
+
+// The proxy URL a plain http request to `host` (no port) goes through under `choice`; empty for
+// none. For the environment's, as libcurl reads it: http_proxy, else all_proxy or ALL_PROXY,
+// unless no_proxy or NO_PROXY names the host or a domain it is in ("*": every host).
+std::string http_proxy_for(const ProxyChoice& choice, std::string_view host);
+
+// "HOST:PORT" of a proxy URL ([SCHEME://][USER@]HOST[:PORT][/]), without the credentials; the
+// port libcurl takes when none is given (443 for https, else 1080). Empty when it names no host.
+std::string proxy_host_port(std::string_view proxy);
 
 }  // namespace tolvaren

@@ -99,6 +99,7 @@ struct Reply {
   bool response_came = false;   // at least a status line arrived
   bool proxy_refused = false;   // a proxy was in use and no connection to it came
   bool proxy_needs_password = false;  // the proxy answered 407
+  ConnectFailure connect_failure = ConnectFailure::none;  // when no response came
   long status = 0;
   std::string headers;          // status line and header lines of the last response block
   std::string body;
@@ -252,7 +253,16 @@ void run_hop(CURL* easy, const Hop& hop, const WebRequestOptions& options, const
   reply.proxy_refused = proxy_in_use && !reply.proxy_needs_password &&
                         (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_PROXY ||
                          (connect_status != 0 && (connect_status < 200 || connect_status > 299)));
-  if (result != CURLE_OK) return;
+  if (result != CURLE_OK) {
+    // Of the failures before any response, those that say why no connection came.
+    const bool connect_failed = result == CURLE_COULDNT_RESOLVE_HOST ||
+                                result == CURLE_COULDNT_CONNECT ||
+                                result == CURLE_OPERATION_TIMEDOUT;
+    if (!reply.response_came && connect_failed) {
+      reply.connect_failure = curl::connect_failure(easy, result);
+    }
+    return;
+  }
   reply.complete = true;
   const char* redirect = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
@@ -303,6 +313,7 @@ Bytes web_request(WebRequestOptions& options) {
   Reply reply;
   bool body_kept = false;
   options.ending = TransferEnd::no_response;
+  options.connect_failure = ConnectFailure::none;
   for (int redirects = 0;; ++redirects) {
     if (options.cancel != nullptr && options.cancel->load()) {
       options.ending = TransferEnd::cancelled;
@@ -318,6 +329,7 @@ Bytes web_request(WebRequestOptions& options) {
                        : reply.proxy_refused        ? TransferEnd::proxy_refused
                        : reply.response_came        ? TransferEnd::cut_off
                                                     : TransferEnd::no_response;
+      if (options.ending == TransferEnd::no_response) options.connect_failure = reply.connect_failure;
       break;
     }
     if (reply.proxy_needs_password) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "http/connect_failure.h"
 #include "http/proxy_choice.h"
 #include "text/text.h"
 
@@ -61,6 +62,9 @@ struct WebRequestOptions {
 
   TransferEnd ending = TransferEnd::no_response;  // out: how the exchange ended
   long status = 0;  // out: the final response's status code, 0 when no status line came
+  // out: for TransferEnd::no_response, why nothing came where the connection's own failure
+  // tells it (a name without address, a refusal, a time-out); none otherwise.
+  ConnectFailure connect_failure = ConnectFailure::none;
 };
 
 // Inclusive limit on redirects followed in one call; one more gives an empty body.

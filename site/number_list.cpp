@@ -4,12 +4,14 @@
 #include <optional>
 #include <unordered_set>
 
+#include "text/text_file.h"
 #include "text/trim.h"
 
 namespace tolvaren {
 
-NumberList parse_number_list(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+NumberList parse_number_list(std::string_view bytes) {
+  const std::string utf8 = text_file_to_utf8(bytes);
+  std::string_view text = utf8;
   NumberList list;
   std::unordered_set<std::string> listed;  // normalised
   size_t line_number = 0;
@@ -19,11 +21,11 @@ NumberList parse_number_list(std::string_view text) {
     text.remove_prefix(std::min(end + 1, text.size()));
     ++line_number;
     if (line.empty() || line.front() == '#') continue;
-    const std::optional<StandardNumber> number = parse_standard_number(line);
+    const std::optional<StandardNumber> number = title_number(line);
     if (!number) {
-      list.bad_line = line_number;
-      list.bad_text = std::string(line);
-      return list;
+      if (list.skipped_lines.size() < kMaxNamedSkippedLines) list.skipped_lines.push_back(line_number);
+      ++list.skipped;
+      continue;
     }
     if (!listed.insert(number->normalised()).second) continue;
     if (list.numbers.size() == kMaxListedNumbers) {

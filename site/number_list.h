@@ -1,5 +1,9 @@
-// A list of standard numbers as a user writes or pastes it: one number a line; blank lines and
-// lines that start with "#" are skipped. The window's number box reads its text through it.
+// A list of standard numbers as people keep them: typed or pasted into the window's number box,
+// or a file saved by Notepad, Excel ("Unicode 文本", "CSV (逗号分隔)") or an editor, read by
+// `tolvaren-cli get --numbers`. Each line's first standard number counts and the rest of the
+// line is ignored (a title, "（2018年版）", the other cells of a CSV or tab-separated row). Blank
+// lines and lines that start with "#" are skipped; any other line without a number is skipped
+// and named, and the list goes on.
 #pragma once
 
 #include <cstddef>
@@ -13,17 +17,20 @@ namespace tolvaren {
 
 // The most numbers one list may hold: each is a search and a download.
 inline constexpr size_t kMaxListedNumbers = 10'000;
+// The most skipped lines a list names; more are only counted.
+inline constexpr size_t kMaxNamedSkippedLines = 1'000;
 
 struct NumberList {
   std::vector<StandardNumber> numbers;  // in order; a number listed twice is kept once
-  size_t bad_line = 0;                  // the first line that is no number (1-based); 0: none
-  std::string bad_text;                 // that line, trimmed
+  std::vector<size_t> skipped_lines;    // lines (1-based) with text but no number, the first ones
+  size_t skipped = 0;                   // how many such lines there were in all
   bool too_many = false;                // more than kMaxListedNumbers numbers
-  bool ok() const { return bad_line == 0 && !too_many; }
+  bool ok() const { return !too_many; }
 };
 
-// The numbers of `text` (UTF-8; a leading byte-order mark and CR LF line ends are fine). Stops
-// at the first line that is no number, or at the number after kMaxListedNumbers.
+// The numbers of `text`: the bytes of a list file in any encoding text_file_to_utf8 reads (UTF-8
+// with or without a byte-order mark, UTF-16 after its mark, GBK), lines ended by LF or CR LF.
+// Stops at the number after kMaxListedNumbers.
 NumberList parse_number_list(std::string_view text);
 
 }  // namespace tolvaren

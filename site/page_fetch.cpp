@@ -56,6 +56,7 @@ FetchedPage fetch_page(const Text& url, const PageFetchLimits& limits,
     page.body = web_request(options);
     page.status = options.status;
     page.ending = options.ending;
+    page.connect_failure = options.connect_failure;
     page.headers = options.status != 0 ? options.response_headers : Text();
     if (!asks_to_wait(page) || retry >= limits.site_wait_retries) return page;
 
@@ -67,6 +68,7 @@ FetchedPage fetch_page(const Text& url, const PageFetchLimits& limits,
               : backoff_pause(retry + 1, kFirstSiteWait, std::random_device{}());
     if (waited + pause > limits.site_wait_budget) return page;
     waited += pause;
+    if (limits.on_site_wait) limits.on_site_wait(static_cast<int>((pause.count() + 999) / 1000));
     if (limits.pacer != nullptr) {
       limits.pacer->hold_until(RequestPacer::Clock::now() + pause);
     } else if (!sleep_unless_cancelled(pause, cancel)) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "http/request_pacer.h"
 #include "http/retry_after.h"
@@ -35,6 +36,9 @@ struct PageFetchLimits {
   // How long those waits of one page may take in all: a wait that would go beyond it is not
   // made, and the site's answer stands.
   std::chrono::milliseconds site_wait_budget = kMaxRetryAfter;
+  // Told the wait in whole seconds before each such pause, to show it ("网站要求等待 N 秒");
+  // called on the fetching thread. Optional.
+  std::function<void(int seconds)> on_site_wait;
 };
 
 // A fetched page: the body that arrived (after a failure, what came before it; of a body over
@@ -43,6 +47,7 @@ struct FetchedPage {
   Bytes body;
   long status = 0;  // 0 when no status line came
   TransferEnd ending = TransferEnd::no_response;
+  ConnectFailure connect_failure = ConnectFailure::none;  // why, for TransferEnd::no_response
   // The final response's status and header lines, CR LF separated; empty when none came.
   Text headers;
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "http/header_block.h"
+#include "http/retry_after.h"
 #include "regex/regex_matcher.h"
 #include "text/escape.h"
 
@@ -15,7 +17,13 @@ Text search_page_url(const Text& site_host, const Text& keyword) {
 ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
                           const std::atomic<bool>* cancel, ConnectionPool* pool) {
   FetchedPage page = fetch_page(url, limits, cancel, pool);
-  return ResultsPage{page_text(std::move(page.body)), page.whole(), page.status, page.ending};
+  ResultsPage results{page_text(std::move(page.body)), page.whole(), page.status, page.ending,
+                      page.connect_failure, std::nullopt};
+  if (page.status == 429 || page.status == 503) {
+    results.site_wait = parse_retry_after(header_field(page.headers.view(), "Retry-After"),
+                                          std::chrono::system_clock::now());
+  }
+  return results;
 }
 
 int32_t each_hit(Text page, const Text& site_host,

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "site/hit.h"
@@ -22,6 +24,9 @@ struct ResultsPage {
   bool whole = false;
   long status = 0;
   TransferEnd ending = TransferEnd::no_response;
+  ConnectFailure connect_failure = ConnectFailure::none;  // why, for TransferEnd::no_response
+  // The wait the final reply's Retry-After asks for (of a 429 or 503 after the retries).
+  std::optional<std::chrono::seconds> site_wait;
 };
 
 // The results page at `url`; an empty text on any failure. Over a connection of `pool` when one

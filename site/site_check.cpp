@@ -75,20 +75,42 @@ StepResult reply_result(const Reply& reply, const SiteCheckOptions& options) {
   if (cancelled(options.cancel) || reply.exchange.ending == TransferEnd::cancelled) {
     return StepResult::cancelled;
   }
+  if (reply.exchange.ending == TransferEnd::proxy_refused) return StepResult::proxy_refused;
+  if (reply.exchange.ending == TransferEnd::proxy_needs_password) {
+    return StepResult::proxy_needs_password;
+  }
   if (reply.exchange.status == 0) return StepResult::no_response;
   if (reply.exchange.status < 200 || reply.exchange.status > 299) return StepResult::error_status;
   if (reply.exchange.bytes == 0) return StepResult::empty;
   return StepResult::passed;
 }
 
+// The site's host without its port.
+std::string host_name(const std::string& site_host) {
+  return site_host.substr(0, site_host.rfind(':'));
+}
+
+// The road's first stretch: to the site, or to the proxy that the requests go through.
 bool run_site(SiteStep& step, const SiteCheckOptions& options) {
   step.host = options.site_host;
-  const ConnectProbe probe = probe_connection(Text("http://" + options.site_host + "/"),
+  const std::string proxy = http_proxy_for(options.limits.proxy, host_name(options.site_host));
+  if (!proxy.empty()) {
+    step.proxy = proxy_host_port(proxy);
+    if (step.proxy.empty()) {
+      step.result = StepResult::proxy_refused;
+      return false;
+    }
+  }
+  const std::string reached = step.proxy.empty() ? options.site_host : step.proxy;
+  const ConnectProbe probe = probe_connection(Text("http://" + reached + "/"),
                                               options.limits.connect_timeout, options.cancel);
   step.address = probe.address;
   step.name_time = probe.name_time;
   step.connect_time = probe.connect_time;
   step.result = site_result(probe.failure);
+  if (!step.proxy.empty() && step.result == StepResult::connection_refused) {
+    step.result = StepResult::proxy_refused;
+  }
   return step.result == StepResult::passed;
 }
 
@@ -199,6 +221,7 @@ bool run_file(FileStep& step, const std::string& address, const SiteCheckOptions
   request.stall_min_bytes = options.limits.stall_min_bytes;
   request.max_body = kFileHeadBytes;
   request.cancel = options.cancel;
+  request.route = options.limits.proxy;
   Reply reply;
   reply.exchange.url = address;
   const Clock::time_point start = Clock::now();

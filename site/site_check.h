@@ -39,6 +39,9 @@ enum class StepResult {
   connection_refused,
   connection_timed_out,
   unreachable,  // any other failure to connect
+  // The proxy the requests go through.
+  proxy_refused,         // it could not be reached, or refused the connection
+  proxy_needs_password,  // it answered 407
   // A page or the file.
   no_response,   // no reply came (no status line)
   error_status,  // a status outside 200..299
@@ -67,6 +70,9 @@ struct Exchange {
 struct SiteStep {
   StepResult result = StepResult::not_run;
   std::string host;     // HOST[:PORT] as configured
+  // HOST:PORT of the proxy the requests go through, which the step connects to in place of the
+  // site; empty when they go straight to the site.
+  std::string proxy;
   std::string address;  // the IP address connected to (or tried)
   std::chrono::microseconds name_time{0};     // until the name resolved
   std::chrono::microseconds connect_time{0};  // until the connection stood
@@ -138,7 +144,8 @@ struct SiteCheckOptions {
 
 // Runs the steps in order on the caller's thread and stops at the first that fails; the later
 // ones stay not_run. Every request goes to the configured site, but the file's, which goes to
-// the address the download page gives, as a download would.
+// the address the download page gives, as a download would; all of them through the proxy of
+// `limits`, as the program's requests go, and the first step then connects to that proxy.
 SiteCheck run_site_check(const SiteCheckOptions& options);
 
 }  // namespace tolvaren

@@ -1,7 +1,8 @@
 // Standard numbers are read from a folded copy of the text: one ASCII character per code point,
 // holding only what the grammar looks at (upper-case letters, digits, "/", ".", "-", space), and
 // kOther for everything else. Full-width forms, dashes and spaces of every kind fold to their ASCII
-// form there, so the grammar below is plain ASCII and every step of it moves forward.
+// form there ("_" stays: file names write "GB_T"), so the grammar below is plain ASCII and every
+// step of it moves forward.
 #include "site/standard_number.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ std::optional<char32_t> decode_at(std::string_view text, size_t i, size_t& lengt
 char fold(char32_t c) {
   if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;  // full-width ASCII forms
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '-') {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '-' ||
+      c == '_') {
     return static_cast<char>(c);
   }
   switch (c) {
@@ -58,8 +60,14 @@ char fold(char32_t c) {
     case 0x3000:  // ideographic space
       return ' ';
     case 0x2010: case 0x2011:  // hyphen, non-breaking hyphen
-    case 0x2013: case 0x2014:  // en dash, em dash
+    case 0x2012: case 0x2013:  // figure dash, en dash
+    case 0x2014: case 0x2015:  // em dash, horizontal bar
+    case 0x2043:               // hyphen bullet
     case 0x2212:               // minus sign
+    case 0x2E3A: case 0x2E3B:  // two- and three-em dash
+    case 0xFE58:               // small em dash
+    case 0xFE63:               // small hyphen-minus
+    case 0x02D7:               // modifier minus
       return '-';
     default:
       return kOther;
@@ -111,25 +119,58 @@ struct Found {
   size_t end = 0;  // just past the number's last character in the folded text
 };
 
+// Codes written glued where their "/" was left out: "GBT 50001" is GB/T 50001. Only codes that
+// are no code of their own written glued ("GBZ" and "JT" are codes in their own right).
+constexpr std::string_view kGluedCodes[][2] = {
+    {"GBT", "GB/T"}, {"JGJT", "JGJ/T"}, {"CJJT", "CJJ/T"}};
+
+// The end of a separator between a code's two halves starting at `i`, when letters follow it:
+// "/" with spaces around it ("GB / T"), or "-" or "_" written glued ("GB-T", "GB_T", as file
+// names write the "/"). `i` itself when there is none.
+size_t code_separator_end(std::string_view s, size_t i) {
+  size_t j = i;
+  if (j < s.size() && (s[j] == '-' || s[j] == '_')) {
+    ++j;
+  } else {
+    j = spaces_end(s, j);
+    if (j >= s.size() || s[j] != '/') return i;
+    j = spaces_end(s, j + 1);
+  }
+  return j < s.size() && is_letter(s[j]) ? j : i;
+}
+
 // The number whose code starts at `i` (a letter) in the folded text `s`; nullopt when none does.
 // Each run is scanned a bounded number of times, so reading a whole title stays linear.
 std::optional<Found> number_at(std::string_view s, size_t i) {
   size_t j = letters_end(s, i);
-  // Digits belong to the code when a "/" and letters follow ("DB11/T"), and in a local code
-  // without one ("DB11 687"), where a space parts them from the number.
-  const size_t code_digits_end = digits_end(s, j);
-  if (code_digits_end > j && code_digits_end + 1 < s.size() && s[code_digits_end] == '/' &&
-      is_letter(s[code_digits_end + 1])) {
+  std::string code(s.substr(i, j - i));
+  // Digits belong to the code when a "/" and letters follow ("DB11/T", "DB 11 / T"), and in a
+  // local code without one ("DB11 687"), where a space parts them from the number. Only a local
+  // code ("DB") may have a space before its digits.
+  const size_t digits_start = code == "DB" ? spaces_end(s, j) : j;
+  const size_t code_digits_end = digits_end(s, digits_start);
+  if (code_digits_end > digits_start && code_separator_end(s, code_digits_end) > code_digits_end &&
+      s[spaces_end(s, code_digits_end)] == '/') {
+    code += s.substr(digits_start, code_digits_end - digits_start);
     j = code_digits_end;
-  } else if (s.substr(i, j - i) == "DB" && code_digits_end - j == 2) {
+  } else if (code == "DB" && digits_start == j && code_digits_end - j == 2) {
     const size_t after_spaces = spaces_end(s, code_digits_end);
     if (after_spaces > code_digits_end && after_spaces < s.size() && is_digit(s[after_spaces])) {
+      code += s.substr(j, 2);
       j = code_digits_end;
     }
   }
-  if (j + 1 < s.size() && s[j] == '/' && is_letter(s[j + 1])) j = letters_end(s, j + 1);
+  if (const size_t second = code_separator_end(s, j); second > j) {
+    j = letters_end(s, second);
+    code += "/";
+    code += s.substr(second, j - second);
+  } else {
+    for (const auto& glued : kGluedCodes) {
+      if (code == glued[0]) code = glued[1];
+    }
+  }
   Found found;
-  found.number.code = std::string(s.substr(i, j - i));
+  found.number.code = std::move(code);
 
   const size_t number_start = spaces_end(s, j);
   if (number_start >= s.size() || !is_digit(s[number_start])) return std::nullopt;
@@ -224,6 +265,11 @@ std::optional<StandardNumber> title_number(std::string_view title) {
   return first;
 }
 
+std::string normalised_title_number(std::string_view title) {
+  const std::optional<StandardNumber> number = title_number(title);
+  return number ? number->normalised() : std::string();
+}
+
 TitleMatches matching_titles(const StandardNumber& wanted, std::span<const std::string> titles) {
   struct Candidate {
     size_t index;
@@ -231,14 +277,12 @@ TitleMatches matching_titles(const StandardNumber& wanted, std::span<const std::
   };
   std::vector<Candidate> candidates;
   for (size_t index = 0; index < titles.size(); ++index) {
-    std::optional<int> best;  // the newest edition of the wanted number this title names
-    for_each_number(folded(titles[index]), [&](StandardNumber&& number) {
-      if (!same_standard(number, wanted)) return true;
-      if (wanted.year && number.year != wanted.year) return true;
-      best = std::max(best.value_or(edition(number.year)), edition(number.year));
-      return true;
-    });
-    if (best) candidates.push_back({index, *best});
+    // A title is about its first number; "代替 GB 8-2019" or "参照 …" later on never makes it a
+    // match for the number it names.
+    const std::optional<StandardNumber> about = title_number(titles[index]);
+    if (!about || !same_standard(*about, wanted)) continue;
+    if (wanted.year && about->year != wanted.year) continue;
+    candidates.push_back({index, edition(about->year)});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.edition > b.edition; });

@@ -36,6 +36,9 @@ struct StandardNumber {
 // True when `a` and `b` name the same standard (same code, same number), whatever their editions.
 bool same_standard(const StandardNumber& a, const StandardNumber& b);
 
+// A code may be written with spaces inside ("GB / T", "DB 11/T"), with "-" or "_" for its "/"
+// ("GB-T", "GB_T"), or glued ("GBT"); every dash form separates the year.
+
 // The number a user typed ("gb50016-2014", "ＧＢ／Ｔ　５０００１－２０１７"): the whole text, trimmed of
 // spaces, must be one number. nullopt otherwise (empty, no code, no number, a dash without a
 // year, anything more, invalid UTF-8 inside, longer than kMaxTitleScanBytes).
@@ -48,16 +51,18 @@ std::vector<StandardNumber> standard_numbers_in(std::string_view title);
 
 // The first number of the title (for display); nullopt when it holds none.
 std::optional<StandardNumber> title_number(std::string_view title);
+// That number normalised ("GB 50016-2014"), as the folder's index records it; empty when none.
+std::string normalised_title_number(std::string_view title);
 
 struct TitleMatches {
   std::vector<size_t> indices;  // into the titles: newest edition first, page order among equals
   bool tied = false;            // the first two are the same edition: only page order chose
 };
 
-// The titles that hold `wanted` (same code and number; `wanted` in the folded form, as parsed).
-// With a year only that edition matches; without one the newest edition comes first and a title
-// that gives no year for it counts as the oldest. A title naming the number more than once
-// counts with its newest mention.
+// The titles about `wanted`: their first number is `wanted` (same code and number; `wanted` in
+// the folded form, as parsed). A number named later in a title ("代替 GB 8-2019") never makes it
+// a match. With a year only that edition matches; without one the newest edition comes first and
+// a title that gives no year for it counts as the oldest.
 TitleMatches matching_titles(const StandardNumber& wanted, std::span<const std::string> titles);
 
 }  // namespace tolvaren

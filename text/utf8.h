@@ -1,8 +1,10 @@
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. The one walk over
-// UTF-8 bytes that the download names, the folder index and a page's title share.
+// UTF-8 bytes that the download names, the folder index, a page's title and what tolvaren-cli
+// prints share.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tolvaren {
@@ -11,7 +13,15 @@ namespace tolvaren {
 // one. REQUIRES: pos < text.size().
 size_t utf8_sequence_length(std::string_view text, size_t pos);
 
+// The code point of the well-formed sequence of `length` bytes at text[pos].
+// REQUIRES: length == utf8_sequence_length(text, pos) and length > 0.
+char32_t utf8_code_point(std::string_view text, size_t pos, size_t length);
+
 // True when every byte of `text` belongs to a well-formed sequence (also for an empty text).
 bool is_valid_utf8(std::string_view text);
+
+// Appends the UTF-8 form of `code`; U+FFFD in its place for NUL, a surrogate or anything past
+// U+10FFFF.
+void append_utf8(std::string& out, char32_t code);
 
 }  // namespace tolvaren

@@ -22,6 +22,8 @@ void connect_handlers(MainWindow& window, QtMainView& view) {
   MainWindow* w = &window;
   QObject::connect(window.result_list(), &ResultList::download_selected_requested, &window, [w, v] { download_selected_rows(*w, *v); });
   QObject::connect(window.result_list(), &ResultList::download_numbers_requested, &window, [w, v] { download_numbers(*w, *v); });
+  QObject::connect(window.result_list(), &ResultList::check_editions_requested, &window,
+                   [w, v] { check_folder_editions(*w, *v); });
   QObject::connect(window.result_list(), &ResultList::open_detail_requested, &window, [w, v](int row) { open_detail_page(*v, *w->result_list(), row); });
   QObject::connect(window.result_list(), &ResultList::export_requested, &window, [w] { export_result_list(*w->result_list(), w); });
   QObject::connect(window.result_list(), &ResultList::check_site_requested, &window, [w, v] { open_site_check(w, *v); });

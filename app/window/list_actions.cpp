@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUrl>
 #include <charconv>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/number_box.h"
+#include "collection/replaced_files.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -72,9 +74,8 @@ ResolveFunction window_resolver(MainView& view) {
       if (!wanted) return ItemResolution{"", "not a standard number: " + item.number};
       const NumberLookup lookup =
           look_up_number(*wanted, view.site_host(), view.page_fetch_limits(), &cancel);
-      if (lookup.matches.empty()) {
-        return ItemResolution{"", texts::number_lookup_reason(*wanted, lookup.hits_searched,
-                                                              lookup.ending)};
+      if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
+        return ItemResolution{"", std::move(failure)};
       }
       // The newest edition, or the asked one; of two of one edition, the first on the page.
       link = lookup.matches.front().link_cell;
@@ -82,8 +83,9 @@ ResolveFunction window_resolver(MainView& view) {
     }
     const Resolution r = resolve_hit(link, view.site_host(), view.page_fetch_limits(), &cancel);
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
-    return ItemResolution{gbk_to_utf8(r.address.view()), "", gbk_to_utf8(title.view()),
-                          gbk_to_utf8(link.view())};
+    const std::string utf8_title = gbk_to_utf8(title.view());
+    return ItemResolution{gbk_to_utf8(r.address.view()), "", utf8_title, gbk_to_utf8(link.view()),
+                          normalised_title_number(utf8_title)};
   };
 }
 
@@ -91,8 +93,7 @@ std::vector<BatchItem> batch_items(const ResultList& list, const QList<int>& row
   std::vector<BatchItem> items;
   for (int row : rows) {
     const std::string title = list.cell_text(row, 0).toStdString();
-    const std::optional<StandardNumber> number = title_number(title);
-    items.push_back({title, list.cell_text(row, 1).toStdString(), number ? number->normalised() : ""});
+    items.push_back({title, list.cell_text(row, 1).toStdString(), normalised_title_number(title)});
   }
   return items;
 }
@@ -115,18 +116,24 @@ DownloadListWindow* download_numbers(MainWindow& window, MainView& view) {
   return nullptr;
 }
 
-DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
-                                       std::vector<BatchItem> items) {
-  const SettingsFile settings = SettingsFile::user();
+namespace {
+
+// Asks for a folder, starting at the last one used (else Downloads), and keeps the choice for the
+// next time; empty when the user cancelled.
+QString choose_batch_folder(MainWindow& window, const SettingsFile& settings) {
   QString start = downloads_folder();
   if (const auto last = settings.get(kFolderSetting); last && QDir(from_utf8(*last)).exists()) {
     start = from_utf8(*last);
   }
   const QString folder = choose_folder(&window, start);
-  if (folder.isEmpty()) return nullptr;
-  const int concurrency = concurrency_setting(settings);
-  settings.set({{kFolderSetting, folder.toStdString()}});
+  if (!folder.isEmpty()) settings.set({{kFolderSetting, folder.toStdString()}});
+  return folder;
+}
 
+// The download list for `items` into `folder`.
+DownloadListWindow* start_download_list(MainWindow& window, MainView& view, const SettingsFile& settings,
+                                        const QString& folder, std::vector<BatchItem> items) {
+  const int concurrency = concurrency_setting(settings);
   BatchSettings batch;
   batch.folder = folder.toStdString();
   batch.concurrency = concurrency;
@@ -150,6 +157,68 @@ DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
     SettingsFile::user().set({{kColumnsSetting, join_widths(list_window->column_widths())}});
   });
   list_window->show();
+  return list_window;
+}
+
+}  // namespace
+
+DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
+                                       std::vector<BatchItem> items) {
+  const SettingsFile settings = SettingsFile::user();
+  const QString folder = choose_batch_folder(window, settings);
+  if (folder.isEmpty()) return nullptr;
+  return start_download_list(window, view, settings, folder, std::move(items));
+}
+
+OutdatedDialog* check_folder_editions(MainWindow& window, MainView& view) {
+  const QString folder = choose_batch_folder(window, SettingsFile::user());
+  if (folder.isEmpty()) return nullptr;
+  OutdatedSettings settings;
+  settings.site_host = view.site_host();
+  settings.limits = view.page_fetch_limits();
+  auto* dialog = new OutdatedDialog(folder.toStdString(), settings, &window);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  MainWindow* w = &window;
+  MainView* v = &view;
+  QObject::connect(dialog, &OutdatedDialog::download_newer_requested, &window, [w, v, dialog] {
+    download_newer_editions(*w, *v, dialog->folder(), dialog->newer());
+  });
+  dialog->show();
+  return dialog;
+}
+
+DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, const std::filesystem::path& folder,
+                                            std::vector<OutdatedDialog::Newer> newer) {
+  std::vector<BatchItem> items;
+  for (const OutdatedDialog::Newer& edition : newer) items.push_back(edition.item);
+  DownloadListWindow* list_window = start_download_list(window, view, SettingsFile::user(),
+                                                        from_utf8(folder.string()), std::move(items));
+  if (list_window == nullptr) return nullptr;
+  // The list may have rows of other batches before these.
+  const int first_row = list_window->model()->rowCount() - static_cast<int>(newer.size());
+  // Each standard's old files move once, when its new edition is first seen saved.
+  auto moved = std::make_shared<std::vector<bool>>(newer.size(), false);
+  QObject::connect(list_window, &DownloadListWindow::row_changed, list_window,
+                   [list_window, folder, first_row, newer = std::move(newer), moved](int row) {
+                     const int index = row - first_row;
+                     if (index < 0 || static_cast<size_t>(index) >= newer.size() || (*moved)[static_cast<size_t>(index)]) {
+                       return;
+                     }
+                     ItemState saved;
+                     saved.phase = ItemPhase::saved;
+                     ItemState already;
+                     already.phase = ItemPhase::already_saved;
+                     const QString state = list_window->row_state_text(row);
+                     if (state != DownloadListWindow::state_text(saved) && state != DownloadListWindow::state_text(already)) {
+                       return;
+                     }
+                     (*moved)[static_cast<size_t>(index)] = true;
+                     const OutdatedDialog::Newer& edition = newer[static_cast<size_t>(index)];
+                     QThreadPool::globalInstance()->start([folder, rows = edition.replaces,
+                                                           number = edition.item.number] {
+                       replace_old_editions(folder, rows, number);
+                     });
+                   });
   return list_window;
 }
 

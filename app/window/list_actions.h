@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "app/window/outdated_dialog.h"
 #include "batch/batch_download.h"
 #include "text/text.h"
 
@@ -43,6 +44,16 @@ DownloadListWindow* download_selected_rows(MainWindow& window, MainView& view);
 // with a row for each number. Cancelling the folder brings the box back with its list; nullptr
 // when the user cancelled the box.
 DownloadListWindow* download_numbers(MainWindow& window, MainView& view);
+
+// 查新: asks for a folder and opens the 查新 dialog on it; its "下载新版" opens the download list
+// for the newer editions in that folder, and each replaced file is moved into 已被代替/ (off the
+// GUI thread) once its new edition is saved. nullptr when the user cancelled.
+OutdatedDialog* check_folder_editions(MainWindow& window, MainView& view);
+
+// The download list for the newer editions `newer` into `folder`, moving the files each replaces
+// as its new edition is saved.
+DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, const std::filesystem::path& folder,
+                                            std::vector<OutdatedDialog::Newer> newer);
 
 // Asks for a folder and adds `items` to the open download list, or opens one for them; nullptr
 // when the user cancelled.

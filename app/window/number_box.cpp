@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/texts.h"
 #include "app/window/downloads_folder.h"
 #include "app/window/file_choosers.h"
+#include "app/window/from_utf8.h"
 #include "site/number_list.h"
-#include "text/utf8.h"
+#include "text/text_file.h"
 
 namespace tolvaren {
 
@@ -67,12 +69,9 @@ bool NumberBox::load_file(const QString& path) {
     say(QStringLiteral("文件太大，不是编号列表：") + path);
     return false;
   }
-  if (!is_valid_utf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
-    say(QStringLiteral("文件不是 UTF-8 文本：") + path);
-    return false;
-  }
-  QString text = QString::fromUtf8(bytes);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  const std::string utf8 =
+      text_file_to_utf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  QString text = from_utf8(utf8);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));  // the editor reads a CR as a line end
   if (!editor_->toPlainText().isEmpty() && !editor_->toPlainText().endsWith(QLatin1Char('\n'))) {
     text.prepend(QLatin1Char('\n'));
@@ -84,21 +83,26 @@ bool NumberBox::load_file(const QString& path) {
 }
 
 void NumberBox::accept() {
-  const QByteArray text = editor_->toPlainText().toUtf8();
+  const QString plain = editor_->toPlainText();
+  const QByteArray text = plain.toUtf8();
   const NumberList list =
       parse_number_list(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-  if (list.bad_line != 0) {
-    QString line = QString::fromUtf8(list.bad_text.data(), static_cast<qsizetype>(list.bad_text.size()));
-    if (line.size() > kShownLineChars) line = line.left(kShownLineChars) + QStringLiteral("…");
-    say(QStringLiteral("第 %1 行不是标准编号：%2").arg(list.bad_line).arg(line));
-    return;
-  }
   if (list.too_many) {
     say(QStringLiteral("一次最多下载 %1 个编号。").arg(kMaxListedNumbers));
     return;
   }
   if (list.numbers.empty()) {
     say(QStringLiteral("请输入至少一个标准编号。"));
+    return;
+  }
+  if (list.skipped != 0 && plain != named_skips_of_) {
+    const std::vector<std::string> skipped = texts::skipped_list_lines(list);
+    QStringList lines;
+    for (size_t i = 0; i < skipped.size() && i < size_t{kShownSkippedLines}; ++i) lines.append(from_utf8(skipped[i]));
+    if (skipped.size() > size_t{kShownSkippedLines}) lines.append(QStringLiteral("……"));
+    lines.append(QString::fromUtf8(kSkippedHint));
+    named_skips_of_ = plain;
+    say(lines.join(QLatin1Char('\n')));
     return;
   }
   numbers_ = list.numbers;

@@ -1,6 +1,6 @@
 // The number box: where the user pastes, types or loads a list of standard numbers to download,
-// one a line. It reads the list when the user asks to download and stays open, saying which line
-// is no number, until the list is good.
+// one a line (site/number_list.h reads it, as tolvaren-cli's --numbers). When the user asks to
+// download, lines without a number are named in the box first; asking again downloads the rest.
 #pragma once
 
 #include <QDialog>
@@ -31,8 +31,10 @@ class NumberBox : public QDialog {
   static constexpr const char* kCancelText = "取消";
   // A loaded file is read up to this size: a list of numbers is a few KiB.
   static constexpr qint64 kMaxFileBytes = 1 << 20;
-  // A line that is no number is shown up to this many characters.
-  static constexpr int kShownLineChars = 60;
+  // The skipped lines named in the box, at most; the rest are counted.
+  static constexpr int kShownSkippedLines = 5;
+  // Said under the named lines.
+  static constexpr const char* kSkippedHint = "再按一次“下载…”跳过这些行，下载其余的编号。";
 
   QPlainTextEdit* editor() const { return editor_; }
   QLabel* problem() const { return problem_; }
@@ -42,11 +44,12 @@ class NumberBox : public QDialog {
   // The numbers to download, in order and each once; valid once accepted.
   const std::vector<StandardNumber>& numbers() const { return numbers_; }
 
-  // Appends the lines of the file at `path` (UTF-8) to the list; false, with the reason shown,
-  // when it cannot be read.
+  // Appends the lines of the file at `path` (UTF-8, UTF-16 or GBK, see text_file_to_utf8) to the
+  // list; false, with the reason shown, when it cannot be read.
   bool load_file(const QString& path);
 
-  // Reads the list: accepts the box when it holds numbers only, else says why and stays open.
+  // Reads the list: accepts the box when it holds numbers; names the lines without one and
+  // stays open, the first time for this text; stays open and says why when it holds none.
   void accept() override;
 
  protected:
@@ -60,6 +63,7 @@ class NumberBox : public QDialog {
   QPushButton* load_;
   QPushButton* download_;
   std::vector<StandardNumber> numbers_;
+  QString named_skips_of_;  // the text whose skipped lines the box has named
 };
 
 }  // namespace tolvaren

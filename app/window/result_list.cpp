@@ -206,6 +206,7 @@ void ResultList::contextMenuEvent(QContextMenuEvent* event) {
       ->setEnabled(any);
   menu->addAction(QString::fromUtf8(kDownloadNumbersText), this,
                   [this] { emit download_numbers_requested(); });
+  menu->addAction(QString::fromUtf8(kCheckEditionsText), this, [this] { emit check_editions_requested(); });
   menu->addSeparator();
   menu->addAction(QString::fromUtf8(kCopyTitlesText), this,
                   [this] { QGuiApplication::clipboard()->setText(selected_text(0)); })

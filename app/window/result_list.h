@@ -37,6 +37,7 @@ class ResultList : public QTableWidget {
   static constexpr const char* kResolveText = "解析下载地址";
   static constexpr const char* kDownloadSelectedText = "下载选中的项目";
   static constexpr const char* kDownloadNumbersText = "按编号下载…";
+  static constexpr const char* kCheckEditionsText = "查新…";
   static constexpr const char* kCopyTitlesText = "复制标题";
   static constexpr const char* kCopyLinksText = "复制链接";
   static constexpr const char* kOpenDetailText = "在浏览器中打开详情页";
@@ -52,6 +53,7 @@ class ResultList : public QTableWidget {
   void double_clicked();
   void download_selected_requested();
   void download_numbers_requested();
+  void check_editions_requested();
   void open_detail_requested(int row);
   void export_requested();
   void check_site_requested();

@@ -42,6 +42,8 @@ QString result_words(StepResult result) {
     case StepResult::connection_refused: return QStringLiteral("连接被拒绝");
     case StepResult::connection_timed_out: return QStringLiteral("连接超时");
     case StepResult::unreachable: return QStringLiteral("无法连接");
+    case StepResult::proxy_refused: return QStringLiteral("代理服务器拒绝连接");
+    case StepResult::proxy_needs_password: return QStringLiteral("代理服务器要求密码");
     case StepResult::no_response: return QStringLiteral("没有回应");
     case StepResult::error_status: return QStringLiteral("错误状态");
     case StepResult::empty: return QStringLiteral("回应为空");
@@ -65,6 +67,15 @@ QString kind_words(ContentKind kind) {
     case ContentKind::rar: return QStringLiteral("RAR");
     case ContentKind::seven_zip: return QStringLiteral("7z");
     case ContentKind::ole: return QStringLiteral("Office 复合文档");
+    case ContentKind::blank: return QStringLiteral("只有空白");
+    case ContentKind::text: return QStringLiteral("文字");
+    case ContentKind::tar: return QStringLiteral("tar");
+    case ContentKind::cnki: return QStringLiteral("CAJ");
+    case ContentKind::djvu: return QStringLiteral("DjVu");
+    case ContentKind::tiff: return QStringLiteral("TIFF");
+    case ContentKind::png: return QStringLiteral("PNG");
+    case ContentKind::jpeg: return QStringLiteral("JPEG");
+    case ContentKind::gzip: return QStringLiteral("gzip");
   }
   return {};
 }
@@ -93,6 +104,7 @@ QString exchange_figures(const Exchange& exchange) {
 
 QString site_figures(const SiteStep& step) {
   QString figures = utf8(step.host);
+  if (!step.proxy.empty()) figures += QStringLiteral("，经代理服务器 %1").arg(utf8(step.proxy));
   if (!step.address.empty()) figures += QStringLiteral("（%1）").arg(utf8(step.address));
   if (step.result == StepResult::passed) {
     figures += QStringLiteral("：域名解析 %1，连接 %2")

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "download/download_error.h"
 #include "download/folder_index.h"
@@ -118,10 +119,11 @@ TEST_F(BatchDownloadTest, SavesEveryHitUnderItsTitleWithLimitedResolutionsAtOnce
 TEST_F(BatchDownloadTest, SameTitlesGetTheirOwnFilesAndAnExistingFileIsKept) {
   const demo::Standard& a = demo::catalogue()[0];
   const demo::Standard& b = demo::catalogue()[1];
+  const demo::Standard& c = demo::catalogue()[2];
   std::ofstream(folder_.path() / "Same.pdf") << "mine";
   BatchDownload batch({{"Same", site_->host() + demo::detail_path(a)},
                        {"Same", site_->host() + demo::detail_path(b)},
-                       {"", site_->host() + demo::detail_path(b)}},
+                       {"", site_->host() + demo::detail_path(c)}},
                       settings(), site_resolver(), nullptr);
   batch.start();
   ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
@@ -132,7 +134,7 @@ TEST_F(BatchDownloadTest, SameTitlesGetTheirOwnFilesAndAnExistingFileIsKept) {
                                                  batch.state(1).saved_as.filename()};
   EXPECT_EQ(names, (std::set<std::filesystem::path>{"Same (1).pdf", "Same (2).pdf"}));
   // No title: the server's name.
-  EXPECT_EQ(batch.state(2).saved_as, folder_.path() / demo::standard_file_name(b));
+  EXPECT_EQ(batch.state(2).saved_as, folder_.path() / demo::standard_file_name(c));
 }
 
 TEST_F(BatchDownloadTest, ResumesAPartFileLeftByAnEarlierBatch) {
@@ -354,6 +356,134 @@ TEST_F(BatchDownloadTest, AnItemWithoutATitleIsNamedAfterTheResolversTitle) {
   ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
   EXPECT_EQ(states[0].saved_as, folder_.path() / title_file_name(all[0]));
   EXPECT_EQ(read_folder_index(folder_.path()).files.at(0).title, all[0].title());
+}
+
+// The documents in `folder`: every file but the index.
+std::vector<std::string> documents_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != kFolderIndexName) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One link given several times (with and without its scheme, and chosen by a resolver for an
+// item without a link, as a number's item is) is downloaded once; the others end as saved with
+// it, also when a later item's resolution comes after the download finished.
+TEST_F(BatchDownloadTest, ALinkIsDownloadedOncePerBatchHoweverItIsWritten) {
+  const demo::Standard& a = demo::catalogue()[0];
+  const std::string link = site_->host() + demo::detail_path(a);
+  const ResolveFunction resolve = site_resolver();
+  BatchSettings s = settings();
+  s.resolve_round = 1;  // one after another: the last ones resolve after the first is saved
+  std::vector<ItemState> states;
+  const std::vector<BatchItem> items = {
+      hit(a), {a.title(), "http://" + link}, hit(a), {"", "", "GB/T 90001"}, {a.title(), "HTTP://" + link}};
+  run_batch(items, s,
+            [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+              if (!item.link.empty()) return resolve(item, cancel);
+              ItemResolution r = resolve(hit(a), cancel);
+              r.title = a.title();
+              r.link = link;
+              r.number = "GB/T 90001-2020";
+              return r;
+            },
+            states);
+  size_t saved = 0;
+  for (const ItemState& state : states) {
+    ASSERT_TRUE(state.phase == ItemPhase::saved || state.phase == ItemPhase::already_saved) << state.reason;
+    saved += state.phase == ItemPhase::saved;
+    EXPECT_EQ(state.saved_as, folder_.path() / title_file_name(a));
+  }
+  EXPECT_EQ(saved, 1u);
+  EXPECT_EQ(documents_in(folder_.path()), std::vector<std::string>{title_file_name(a)});
+  EXPECT_EQ(read_folder_index(folder_.path()).files.size(), 1u);
+}
+
+// Twins wait for the item that downloads their link: cancelled, it hands the download to the
+// first twin, which saves it.
+TEST_F(BatchDownloadTest, ATwinTakesOverTheDownloadOfACancelledItem) {
+  const demo::Standard& a = demo::catalogue()[0];
+  const ResolveFunction resolve = site_resolver();
+  std::atomic<int> resolved{0};
+  BatchSettings s = settings();
+  s.concurrency = 1;
+  BatchDownload batch(
+      {hit(a), hit(a), hit(a)}, s,
+      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+        ItemResolution r = resolve(item, cancel);
+        ++resolved;
+        return r;
+      },
+      nullptr);
+  batch.start();
+  // Until all three have resolved, at most one may have started its download.
+  while (resolved.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  batch.cancel(0);
+  ASSERT_TRUE(batch.wait_until_done(std::chrono::seconds(60)));
+  size_t saved = 0;
+  for (size_t i = 0; i < 3; ++i) saved += batch.state(i).phase == ItemPhase::saved;
+  const ItemState first = batch.state(0);
+  if (first.phase == ItemPhase::failed) {
+    EXPECT_TRUE(first.cancelled);
+    EXPECT_EQ(saved, 1u);
+  } else {
+    EXPECT_EQ(first.phase, ItemPhase::saved);  // it finished before the cancel came
+    EXPECT_EQ(saved, 1u);
+  }
+  for (size_t i = 1; i < 3; ++i) {
+    const ItemState twin = batch.state(i);
+    EXPECT_TRUE(twin.phase == ItemPhase::saved || twin.phase == ItemPhase::already_saved) << twin.reason;
+    EXPECT_EQ(twin.saved_as, folder_.path() / title_file_name(a));
+  }
+  EXPECT_EQ(documents_in(folder_.path()), std::vector<std::string>{title_file_name(a)});
+}
+
+// Two batches filling one folder at once: the index is consulted right before each download, and
+// a .part the other batch is writing is waited for, so each document is saved once.
+TEST_F(BatchDownloadTest, TwoBatchesIntoOneFolderAtOnceSaveEachDocumentOnce) {
+  const std::vector<demo::Standard>& all = demo::catalogue();
+  std::vector<BatchItem> items;
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < 6; ++i) {
+    items.push_back(hit(all[i]));
+    expected.push_back(title_file_name(all[i]));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<ItemState> first_states, second_states;
+  std::thread second([&] { run_batch(items, settings(), site_resolver(), second_states); });
+  run_batch(items, settings(), site_resolver(), first_states);
+  second.join();
+  size_t saved = 0;
+  for (const std::vector<ItemState>* states : {&first_states, &second_states}) {
+    for (const ItemState& state : *states) {
+      ASSERT_TRUE(state.phase == ItemPhase::saved || state.phase == ItemPhase::already_saved) << state.reason;
+      saved += state.phase == ItemPhase::saved;
+    }
+  }
+  EXPECT_EQ(saved, 6u);
+  EXPECT_EQ(documents_in(folder_.path()), expected);
+  EXPECT_EQ(read_folder_index(folder_.path()).files.size(), 6u);
+}
+
+// An item found by its number is recorded with the number of the edition saved, as its title
+// writes it, not with the number as asked.
+TEST_F(BatchDownloadTest, ANumbersItemIsIndexedUnderTheSavedEditionsNumber) {
+  const demo::Standard& a = demo::catalogue()[0];
+  const ResolveFunction resolve = site_resolver();
+  std::vector<ItemState> states;
+  run_batch({{"", "", "GB/T 90001"}}, settings(),
+            [&](const BatchItem&, const std::atomic<bool>& cancel) {
+              ItemResolution r = resolve(hit(a), cancel);
+              r.title = a.title();
+              r.link = hit(a).link;
+              r.number = "GB/T 90001-2020";
+              return r;
+            },
+            states);
+  ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  EXPECT_EQ(read_folder_index(folder_.path()).files.at(0).standard_number, "GB/T 90001-2020");
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ class CliTest : public ::testing::Test {
     std::ostream other_out(out_buffer_);
     Io io{in, out_buffer_ != nullptr ? other_out : out, err};
     io.interrupted = &interrupted_;
+    io.page_limits = page_limits_;
     io.env = [this](const char* name) -> const char* {
       const auto it = env_.find(name);
       return it == env_.end() ? nullptr : it->second.c_str();
@@ -77,6 +78,7 @@ class CliTest : public ::testing::Test {
   std::filesystem::path folder_;
   std::map<std::string, std::string> env_;
   std::atomic<bool> interrupted_{false};
+  PageFetchLimits page_limits_{};  // the page fetches' limits of each run
   std::streambuf* out_buffer_ = nullptr;  // set: standard output goes there
 };
 

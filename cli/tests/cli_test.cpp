@@ -212,6 +212,21 @@ TEST_F(CliTest, GetCompletesAPartFileLeftByAnEarlierRun) {
   EXPECT_FALSE(std::filesystem::exists(part_record_path(part)));
 }
 
+// A file saved but not recorded in the folder's index (here a folder stands at the index's
+// name): the path is printed, the reason said, and the run fails.
+TEST_F(CliTest, GetFailsWhenASavedFileCannotBeRecordedInTheIndex) {
+  const demo::Standard& s = demo::catalogue()[2];
+  std::filesystem::create_directory(folder_ / std::string(kFolderIndexName));
+  const CliResult r =
+      run_on_site({"get", "-o", folder_.string(), site_->host() + demo::detail_path(s)});
+  EXPECT_EQ(r.code, kExitFailed) << r.err;
+  const std::filesystem::path target = folder_ / demo::standard_file_name(s);
+  EXPECT_EQ(r.out, target.string() + "\n");
+  EXPECT_NE(r.err.find("not recorded in tolvaren-index.csv: " + target.string()),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(CliTest, GetSkipsWhatTheIndexShowsSavedUnlessAgain) {
   const demo::Standard& s = demo::catalogue()[1];
   const std::string link = site_->host() + demo::detail_path(s);
@@ -248,6 +263,40 @@ TEST_F(CliTest, GetFailedWritesTheFailuresAsAListThatFromFileRetries) {
   EXPECT_NE(r.err.find("failed: " + missing), std::string::npos) << r.err;
 }
 
+// Everything saved: a separate --failed list ends empty, as does an input list named as its own
+// --failed list; the next run with it gets nothing more.
+TEST_F(CliTest, GetFailedEndsEmptyWhenEverythingIsSaved) {
+  const std::string link = site_->host() + demo::detail_path(demo::catalogue()[3]);
+  const std::filesystem::path failed = folder_ / "retry.txt";
+  std::ofstream(failed) << "stale line\n";
+  CliResult r = run_on_site({"get", "-o", folder_.string(), link, "--failed", failed.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(read_file(failed), "");
+
+  const std::filesystem::path todo = folder_ / "todo.txt";
+  std::ofstream(todo) << link << "\n";
+  r = run_on_site({"get", "-o", folder_.string(), "--from-file", todo.string(), "--failed",
+                   todo.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;  // already saved counts as saved
+  EXPECT_EQ(read_file(todo), "");
+}
+
+// A --failed list that cannot be written is refused before any request.
+TEST_F(CliTest, GetRefusesAFailedListItCannotWrite) {
+  const std::string link = site_->host() + demo::detail_path(demo::catalogue()[3]);
+  for (const std::filesystem::path& failed :
+       {folder_ / "no such folder" / "retry.txt", folder_ / "a folder"}) {
+    std::filesystem::create_directory(folder_ / "a folder");
+    const CliResult r =
+        run_on_site({"get", "-o", (folder_ / "out").string(), link, "--failed", failed.string()});
+    EXPECT_EQ(r.code, kExitUsage) << failed;
+    EXPECT_TRUE(r.err.starts_with("tolvaren-cli: --failed " + failed.string() +
+                                  ": cannot write the list there"))
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out")) << failed;
+  }
+}
+
 TEST_F(CliTest, GetNamesEachFailureAndStillSavesTheRest) {
   const demo::Standard& s = demo::catalogue()[5];
   const CliResult r = run_on_site({"get", "-o", folder_.string(),
@@ -271,9 +320,11 @@ TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
     ASSERT_NE(gone, nullptr);
     dead = gone->host();
   }
+  // Named as what it is, not as a search without hits.
+  const std::string refused = "the site refused the connection (tolvaren-cli check shows where the road to the site breaks)";
   const CliResult search = run({"--site", dead, "search", "GB"});
   EXPECT_EQ(search.code, kExitFailed);
-  EXPECT_EQ(search.err, utf8(texts::kSearchFailed) + "\n");
+  EXPECT_EQ(search.err, refused + "\n");
 
   const CliResult resolve = run({"--site", dead, "resolve", dead + "/std/1001.html"});
   EXPECT_EQ(resolve.code, kExitFailed);
@@ -281,7 +332,7 @@ TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
 
   const CliResult get = run({"--site", dead, "get", "-o", folder_.string(), "--search", "GB"});
   EXPECT_EQ(get.code, kExitFailed);
-  EXPECT_NE(get.err.find(utf8(texts::kSearchFailed)), std::string::npos) << get.err;
+  EXPECT_EQ(get.err, "tolvaren-cli: GB: " + refused + "\n");
 }
 
 TEST_F(CliTest, UsageErrorsHelpAndVersion) {
@@ -298,6 +349,12 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
       {{"search", "--help"}, kExitOk, "--json", ""},
       {{"resolve", "--help"}, kExitOk, "LINK", ""},
       {{"get", "--help"}, kExitOk, "--from-file", ""},
+      {{"outdated", "--help"}, kExitOk, "--jobs", ""},
+      {{"list", "--help"}, kExitOk, "--csv", ""},
+      {{"verify", "--help"}, kExitOk, "--repair", ""},
+      {{"list", "--json", "--csv"}, kExitUsage, "", "excludes"},
+      {{"outdated", "--jobs", "0"}, kExitUsage, "", "jobs"},
+      {{"get", "--update", "a", "b"}, kExitUsage, "", "--update"},
       {{"search"}, kExitUsage, "", "KEYWORD"},
       {{"resolve"}, kExitUsage, "", "LINK"},
       {{"get", "--jobs", "9", "x"}, kExitUsage, "", "jobs"},

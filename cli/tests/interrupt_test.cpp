@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -138,6 +139,36 @@ TEST_F(CliTest, AnInterruptBeforeTheFirstByteKeepsNoPartAndSaysNone) {
   EXPECT_NE(r.err.find("stopped: 1.bin\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("kept"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+// Ctrl+C with a --failed list: the list then holds every item not saved, the one stopped in
+// its download and those never started, in the order given; also when it is the input list.
+TEST_F(CliTest, AnInterruptedGetListsEveryItemNotSavedInItsFailedList) {
+  SlowSite slow;
+  const std::filesystem::path part = folder_ / "1.bin.part";
+  const std::string todo = slow.host() + "/std/1.html\nT\t" + slow.host() + "/std/2.html\n" +
+                           slow.host() + "/std/3.html\n";
+  const std::filesystem::path separate = folder_ / "retry.txt";
+  const std::filesystem::path same = folder_ / "todo.txt";
+  for (const std::filesystem::path& failed : {separate, same}) {
+    SCOPED_TRACE(failed.string());
+    std::filesystem::remove(part);
+    std::ofstream(same, std::ios::binary) << todo;
+    interrupted_.store(false);
+    std::thread interrupter([&] {
+      for (int i = 0; i < 2000; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(part, error) >= kChunkBytes && !error) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      interrupted_.store(true);
+    });
+    const CliResult r = run({"--site", slow.host(), "get", "-o", folder_.string(), "--jobs", "1",
+                             "--from-file", same.string(), "--failed", failed.string()});
+    interrupter.join();
+    EXPECT_EQ(r.code, kExitInterrupted) << r.err;
+    EXPECT_EQ(read_file(failed), todo);
+  }
 }
 
 TEST_F(CliTest, AnInterruptBeforeTheStartEndsWith130AndNoFile) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/texts.h"
+#include "cli/commands.h"
 #include "cli/link_list.h"
 #include "cli/tests/cli_fixture.h"
 #include "text/charset.h"
@@ -24,6 +25,21 @@ LinkList parsed(std::string_view text, size_t chunk) {
   return std::move(parser.list());
 }
 
+// Whatever is printed from the site or a file: every control and reordering character becomes
+// a space; the rest stays byte for byte.
+TEST(OneLine, MakesControlsAndDirectionMarksInert) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"GB 50016-2014 建筑设计防火规范", "GB 50016-2014 建筑设计防火规范"},
+      {"a\tb\r\nc\x1b[2Jd\x7f", "a b  c [2Jd "},
+      {"x\u009b2Jy\u0085z\u0080\u009f", "x 2Jy z  "},
+      {"\u202a\u202b\u202c\u202d\u202e|\u2066\u2067\u2068\u2069", "     |    "},
+      {"\u200e\u200f\u061c", "   "},
+      {"raw \x9b and \x80 bytes, \xa0 kept", "raw   and   bytes, \xa0 kept"},
+      {"\u00a0\u2028\u200b", "\u00a0\u2028\u200b"},  // shown as themselves or nothing
+  };
+  for (const auto& [text, inert] : cases) EXPECT_EQ(one_line(text), inert) << text;
+}
+
 TEST(LinkList, EveryLineIsKeptOrRefusedWithItsNumberInAnyChunks) {
   struct Case {
     std::string text;
@@ -35,6 +51,7 @@ TEST(LinkList, EveryLineIsKeptOrRefusedWithItsNumberInAnyChunks) {
   const Case cases[] = {
       {"a\n\n# c\nT\tb\t\nc", ListFailure::none, 0, 3},
       {"a\r\nb\r\n", ListFailure::none, 0, 2},
+      {"\xEF\xBB\xBF" "a\r\nb\r\n", ListFailure::none, 0, 2},  // a UTF-8 byte-order mark first
       {"# caf\xe9 \x01\na\n", ListFailure::none, 0, 1},  // a comment is not read
       {"a\n" + std::string(kMaxListLineBytes, 'x') + "\n", ListFailure::none, 0, 2},
       {"a\n" + long_line + "\nb\n", ListFailure::line_too_long, 2, 0},

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include "cli/tests/cli_fixture.h"
 #include "download/folder_index.h"
 #include "download/sha256.h"
+#include "tests/support/raw_http_server.h"
 #include "tests/support/test_site.h"
 
 namespace tolvaren::cli::testing {
@@ -79,17 +81,22 @@ TEST_F(NumberSearch, JsonGivesEachHitsNumberAndYear) {
   EXPECT_EQ(hits[1]["number"], "GB 50016-2006");
 }
 
+// The site's pages for editions 1 and 3 of NumberSearch's results page.
+void serve_editions(TestSite& site) {
+  for (const char* id : {"1", "3"}) {
+    site.page(std::string("/std/") + id + ".html",
+              std::string("<a onclick=\"window.open('down.aspx?id=") + id + "')\">x</a>");
+    site.page(std::string("/down.aspx?id=") + id,
+              "<a href=\"http://" + site.host() + "/files/" + id + ".pdf\" style=\"color:red\">x</a>");
+    site.page(std::string("/files/") + id + ".pdf", std::string("%PDF-1.4 edition ") + id);
+  }
+}
+
 // get --number: the chosen edition is resolved and saved under its hit's title; a second run
 // finds it in the folder's index; a number without a match fails with its reason and goes to
 // --failed as a line that --numbers reads.
 TEST_F(NumberSearch, GetSavesTheChosenEditionOnceAndListsTheNumberWithoutAMatch) {
-  for (const char* id : {"1", "3"}) {
-    site_.page(std::string("/std/") + id + ".html",
-               std::string("<a onclick=\"window.open('down.aspx?id=") + id + "')\">x</a>");
-    site_.page(std::string("/down.aspx?id=") + id,
-               "<a href=\"http://" + site_.host() + "/files/" + id + ".pdf\" style=\"color:red\">x</a>");
-    site_.page(std::string("/files/") + id + ".pdf", std::string("%PDF-1.4 edition ") + id);
-  }
+  serve_editions(site_);
   const std::filesystem::path out = folder_ / "out";
   const std::string failed = (folder_ / "failed.txt").string();
   const auto get = [&](std::vector<std::string> numbers) {
@@ -121,6 +128,87 @@ TEST_F(NumberSearch, GetSavesTheChosenEditionOnceAndListsTheNumberWithoutAMatch)
   EXPECT_EQ(r.code, kExitUsage);
 }
 
+// One number in several spellings, with and without a year, and one link with and without its
+// scheme: each document is downloaded once, and the index records the saved edition's number.
+TEST_F(NumberSearch, GetDownloadsEachChosenLinkOnceAndIndexesTheEditionSaved) {
+  serve_editions(site_);
+  const std::filesystem::path out = folder_ / "out";
+  const CliResult r = run({"--site", site_.host(), "get", "-o", out.string(), site_.host() + "/std/1.html",
+                           "http://" + site_.host() + "/std/1.html", "--number", "GB 50016", "--number",
+                           "GB 50016", "--number", "gb50016-2014", "--number", "ＧＢ５００１６"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(lines_of(r.out).size(), 2u) << r.out;
+  const std::vector<std::string> requests = site_.requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/files/3.pdf"), 1) << r.err;
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/files/1.pdf"), 1) << r.err;
+  size_t documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    documents += entry.path().filename() != kFolderIndexName;
+  }
+  EXPECT_EQ(documents, 2u);
+  const FolderIndex index = read_folder_index(out);
+  ASSERT_EQ(index.files.size(), 2u);
+  for (const SavedFile& row : index.files) {
+    // A bare link has no title, so no number; the number's item has its edition's.
+    EXPECT_EQ(row.standard_number, row.link.ends_with("/std/3.html") ? "GB 50016-2014" : "") << row.link;
+  }
+}
+
+// --numbers reads a list as people keep it: any encoding, each line's first number, the rest of
+// the line ignored, a line without a number named on standard error and skipped.
+TEST_F(NumberSearch, GetNumbersReadsAListInEachEncodingItsEditorsWrite) {
+  serve_editions(site_);
+  const std::string gbk_heading = "\xB1\xE0\xBA\xC5,\xC3\xFB\xB3\xC6";  // 编号,名称
+  std::string utf16_list = "\xFF\xFE\x16\x7F\xF7\x53";  // the mark, then 编号
+  for (const char c : std::string("\r\nGB 50016-2006\tx\r\n")) utf16_list += std::string{c, '\0'};
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"UTF-8 with a byte-order mark, CR LF", "\xEF\xBB\xBF编号,名称\r\nGB 50016-2006,建筑设计防火规范（2018年版）\r\n"},
+      {"GBK", gbk_heading + "\r\nGB 50016-2006,x\r\nGB 50016-2006\r\n"},
+      {"UTF-16 LE", utf16_list},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path out = folder_ / "out";
+    std::filesystem::remove_all(out);
+    const std::filesystem::path list = folder_ / "list.txt";
+    std::ofstream(list, std::ios::binary) << c.bytes;
+    const CliResult r =
+        run({"--site", site_.host(), "get", "-o", out.string(), "--numbers", list.string()});
+    ASSERT_EQ(r.code, kExitOk) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, (out / "GB 50016-2006 建筑设计防火规范.pdf").string() + "\n") << c.what;
+    EXPECT_NE(r.err.find("第 1 行没有标准编号，已跳过\n"), std::string::npos) << c.what << ": " << r.err;
+  }
+}
+
+// A results page cut off on the way (the connection closes before Content-Length is reached)
+// lists the old edition and not the new one after it: no edition is chosen from it.
+TEST_F(CliTest, GetNumberFailsOnACutResultsPage) {
+  using tolvaren::testing::RawHttpServer;
+  using tolvaren::testing::RawRequest;
+  std::vector<std::string> targets;
+  std::mutex targets_mutex;
+  RawHttpServer site([&](const RawRequest& request, int fd) {
+    {
+      const std::lock_guard<std::mutex> guard(targets_mutex);
+      targets.push_back(request.target);
+    }
+    const std::string body = hit_line("/std/1.html", "GB 7-2010 旧版本");
+    RawHttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                "Content-Length: " + std::to_string(body.size() + 500) +
+                                    "\r\nConnection: close\r\n\r\n" + body);
+  });
+  const std::filesystem::path out = folder_ / "out";
+  const CliResult r = run({"--site", site.host(), "get", "-o", out.string(), "--number", "GB 7"});
+  EXPECT_EQ(r.code, kExitFailed) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("结果页不完整"), std::string::npos) << r.err;
+  const std::lock_guard<std::mutex> guard(targets_mutex);
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), "/std/1.html"), 0);
+}
+
 TEST_F(CliTest, JsonSearchLeavesOutTheNumberOfATitleWithoutOne) {
   TestSite site;
   site.page("/search.aspx?searchtype=0&Keyword=x", hit_line("/a.html", "没有编号的标题") +
@@ -148,7 +236,7 @@ TEST_F(CliTest, VerifyNamesEachFileThatDiffersFromTheIndex) {
     file.file_name = name;
     file.bytes = bytes.size();
     file.sha256 = sha256_of(bytes);
-    file.saved_at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    file.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     ASSERT_TRUE(record_saved_file(folder_, file).ok());
   };
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) {
@@ -171,6 +259,32 @@ TEST_F(CliTest, VerifyNamesEachFileThatDiffersFromTheIndex) {
   EXPECT_EQ(lines[2], "missing: c.pdf");
 
   EXPECT_EQ(run({"verify", (folder_ / "d.pdf").string()}).code, kExitUsage);
+}
+
+// A folder without an index has nothing recorded to match: said, and exit 1.
+TEST_F(CliTest, VerifyOfAFolderWithoutAnIndexSaysSoAndFails) {
+  std::ofstream(folder_ / "a.pdf", std::ios::binary) << "%PDF-1.4";
+  const CliResult r = run({"verify", folder_.string()});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tolvaren-cli: " + folder_.string() + " has no index (tolvaren-index.csv)\n");
+}
+
+// A file name from the index reaches the terminal inert: no C1 control (U+009B opens an escape
+// sequence), no direction override.
+TEST_F(CliTest, VerifyPrintsAnIndexedNameWithoutItsControls) {
+  SavedFile file;
+  file.title = "t";
+  file.link = "site.example/x";
+  file.address = "http://site.example/files/x";
+  file.file_name = "a\u009b31m\u202egpj.pdf";
+  file.bytes = 1;
+  file.sha256 = sha256_of("x");
+  file.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  ASSERT_TRUE(record_saved_file(folder_, file).ok());
+  const CliResult r = run({"verify", folder_.string()});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.out, "missing: a 31m gpj.pdf\n");
 }
 
 }  // namespace

@@ -78,7 +78,63 @@ TEST_F(CliTest, AProxyThatRefusesOrWantsAPasswordIsNamed) {
     const CliResult resolve = run_on_site({"--proxy", c.proxy, "resolve", "--json", link});
     EXPECT_EQ(resolve.code, kExitFailed);
     EXPECT_EQ(nlohmann::json::parse(resolve.out).at(0)["reason"], utf8(c.words)) << c.proxy;
+    const CliResult get =
+        run_on_site({"--proxy", c.proxy, "get", "-o", folder_.string(), "--search", "国家"});
+    EXPECT_EQ(get.code, kExitFailed);
+    EXPECT_EQ(get.err, "tolvaren-cli: 国家: " + utf8(c.words) + "\n") << c.proxy;
   }
+}
+
+// What libcurl could not use as a proxy is refused at the start, before any request.
+TEST_F(CliTest, WhatIsNoProxyAddressIsRefusedAtTheStart) {
+  for (const char* bad : {"ftp://127.0.0.1:21", "http://[::1", "://", "http://127.0.0.1:99999"}) {
+    const CliResult r = run_on_site({"--proxy", bad, "search", "国家"});
+    EXPECT_EQ(r.code, kExitUsage) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+    EXPECT_EQ(r.err, "tolvaren-cli: --proxy: not a proxy address\n") << bad;
+  }
+}
+
+// check goes the way the requests go: every step through the proxy, the first one to the proxy
+// itself (named), and a proxy's refusal or its 407 named in the report's words.
+TEST_F(CliTest, CheckGoesThroughTheProxyAndNamesIt) {
+  ForwardingProxy proxy;
+  const std::string proxy_host = proxy.address().substr(std::string("http://").size());
+  const CliResult r = run_on_site({"--proxy", proxy.address(), "check"});
+  ASSERT_EQ(r.code, kExitOk) << r.out << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_NE(lines[0].find("✓  " + site_->host() + " through the proxy " + proxy_host + " (127.0.0.1)"),
+            std::string::npos)
+      << lines[0];
+  const std::string prefix = "GET http://" + site_->host();
+  EXPECT_TRUE(logged(proxy.request_lines(), prefix + "/search.aspx?"));
+  EXPECT_TRUE(logged(proxy.request_lines(), prefix + "/files/"));  // the file's step too
+
+  ::setenv("http_proxy", proxy.address().c_str(), 1);
+  const CliResult from_environment = run_on_site({"check"});
+  ::unsetenv("http_proxy");
+  EXPECT_EQ(from_environment.code, kExitOk) << from_environment.out;
+  EXPECT_NE(from_environment.out.find("through the proxy " + proxy_host), std::string::npos)
+      << from_environment.out;
+}
+
+TEST_F(CliTest, CheckNamesAProxyThatRefusesOrWantsAPassword) {
+  ForwardingProxy wants_password(ForwardingProxy::Mode::require_password);
+  CliResult r = run_on_site({"--proxy", wants_password.address(), "check"});
+  EXPECT_EQ(r.code, kExitFailed);
+  std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_NE(lines[0].find("✓"), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("results  ✗  the proxy wants a password (407)")) << lines[1];
+
+  r = run_on_site({"--proxy", "http://127.0.0.1:1", "check"});
+  EXPECT_EQ(r.code, kExitFailed);
+  lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_TRUE(lines[0].starts_with("site     ✗  the proxy refused the connection: " +
+                                   site_->host() + " through the proxy 127.0.0.1:1"))
+      << lines[0];
 }
 
 }  // namespace

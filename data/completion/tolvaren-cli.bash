@@ -9,7 +9,7 @@ _tolvaren_cli()
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             --site | --proxy | --delay) ((i++)) ;;
-            search | resolve | get | check | verify)
+            search | resolve | get | check | verify | outdated | list)
                 subcommand=${words[i]}
                 break
                 ;;
@@ -35,7 +35,7 @@ _tolvaren_cli()
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--site --proxy --delay --help --version' -- "$cur"))
             else
-                COMPREPLY=($(compgen -W 'search resolve get check verify' -- "$cur"))
+                COMPREPLY=($(compgen -W 'search resolve get check verify outdated list' -- "$cur"))
             fi
             ;;
         search | resolve)
@@ -43,7 +43,28 @@ _tolvaren_cli()
             ;;
         get)
             [[ $cur == -* ]] &&
-                COMPREPLY=($(compgen -W '--output --jobs --search --from-file --number --numbers --again --failed --help' -- "$cur"))
+                COMPREPLY=($(compgen -W '--output --jobs --search --from-file --number --numbers --again --failed --update --help' -- "$cur"))
+            ;;
+        verify)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '--repair --prune --help' -- "$cur"))
+            else
+                _filedir -d
+            fi
+            ;;
+        outdated)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '--json --jobs --help' -- "$cur"))
+            else
+                _filedir -d
+            fi
+            ;;
+        list)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '--json --csv --help' -- "$cur"))
+            else
+                _filedir -d
+            fi
             ;;
         check)
             [[ $cur == -* ]] && COMPREPLY=($(compgen -W '--json --save --help' -- "$cur"))

@@ -37,19 +37,46 @@ TEST(SniffContent, TellsTheKindFromTheFirstBytes) {
       {"\xEF\xBB\xBF\r\n<!DOCTYPE html>", ContentKind::web_page},
       {"\xFF\xFE<\0h\0t\0m\0l\0>\0"s, ContentKind::web_page},  // UTF-16LE
       {"\xFE\xFF\0 \0<\0H\0T\0M\0L"s, ContentKind::web_page},  // UTF-16BE
-      {"\xFF\xFE\x34\x6C\x00\x00"s, ContentKind::unknown},     // UTF-16 text, not a page
-      // Only the opening counts: the same bytes later, or a stray word first, do not.
-      {"x<html>", ContentKind::unknown},
-      {"Some text %PDF-1.4", ContentKind::unknown},
-      {"<div>hello</div>", ContentKind::unknown},
+      {"\xFF\xFE\x34\x6C\x00\x00"s, ContentKind::text},     // UTF-16 text, not a page
+      // Any tag opens markup: a page need not start with <html>.
+      {"<meta http-equiv=\"refresh\" content=\"0;url=/login\">", ContentKind::web_page},
+      {"<title>\xE8\xAF\xB7\xE7\x99\xBB\xE5\xBD\x95</title>", ContentKind::web_page},
+      {"<div>hello</div>", ContentKind::web_page},
+      {"<table><tr><td>x", ContentKind::web_page},
+      {"\r\n<style>body{}</style>", ContentKind::web_page},
+      {"<p>", ContentKind::web_page},
+      {"</div>", ContentKind::web_page},
+      {"<htm", ContentKind::web_page},
+      // Text: a PDF's or a page's opening later on, or a signature's start, does not count.
+      {"x<html>", ContentKind::text},
+      {"Some text %PDF-1.4", ContentKind::text},
+      {"%PDF", ContentKind::text},
+      {"\xC7\xEB\xB5\xC7\xC2\xBC\r\n", ContentKind::text},  // GBK
+      {"{\"error\": \"login\"}", ContentKind::text},
+      {"HNO3 is nitric acid", ContentKind::text},
+      {"CAJ is a format", ContentKind::text},
+      {"   ", ContentKind::blank},
+      {" \r\n", ContentKind::blank},
+      {"\xEF\xBB\xBF", ContentKind::blank},
+      {"\xFF\xFE", ContentKind::blank},
+      {"\xFF\xFE \0\r\0"s, ContentKind::blank},
+      // Binary bytes of no known kind.
       {" PK\x03\x04", ContentKind::unknown},
       {"PK\x03", ContentKind::unknown},
-      {"%PDF", ContentKind::unknown},
-      {"<htm", ContentKind::unknown},
-      {"   ", ContentKind::unknown},
-      {"\xEF\xBB\xBF", ContentKind::unknown},
-      {"\xFF\xFE", ContentKind::unknown},
-      {"\x89PNG\r\n\x1A\n", ContentKind::unknown},
+      {"\x00\x01\x02garbage"s, ContentKind::unknown},
+      // The other document kinds, and gzip.
+      {"PK\x07\x08"s, ContentKind::zip},
+      {"\x89PNG\r\n\x1A\n", ContentKind::png},
+      {"\xFF\xD8\xFF\xE0\0\x10JFIF"s, ContentKind::jpeg},
+      {"II*\0\x08\0\0\0"s, ContentKind::tiff},
+      {"MM\0*\0\0\0\x08"s, ContentKind::tiff},
+      {"AT&TFORM\0\0\x10\x2A" "DJVMDIRM"s, ContentKind::djvu},
+      {"AT&TFORM\0\0\x10\x2A" "XXXX"s, ContentKind::unknown},
+      {"CAJ\0\x01\x02\x03"s, ContentKind::cnki},
+      {"HN\0\0\xC8\0"s, ContentKind::cnki},
+      {"KDH \x00\x01\x02"s, ContentKind::cnki},
+      {std::string(257, '\0') + "ustar\0" "00", ContentKind::tar},
+      {"\x1F\x8B\x08\0\0\0\0\0"s, ContentKind::gzip},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sniff_content(c.bytes), c.kind) << testing::PrintToString(c.bytes);
@@ -57,9 +84,10 @@ TEST(SniffContent, TellsTheKindFromTheFirstBytes) {
 }
 
 TEST(SniffContent, LooksOnlyAtTheFirstSniffBytes) {
-  // "<html" ends exactly at the last byte looked at, then one byte past it.
-  EXPECT_EQ(sniff_content(std::string(kSniffBytes - 5, ' ') + "<html>"), ContentKind::web_page);
-  EXPECT_EQ(sniff_content(std::string(kSniffBytes - 4, ' ') + "<html>"), ContentKind::unknown);
+  // "%PDF-" ends exactly at the last byte looked at, then one byte past it.
+  EXPECT_EQ(sniff_content(std::string(kSniffBytes - 5, ' ') + "%PDF-1.4"), ContentKind::pdf);
+  EXPECT_EQ(sniff_content(std::string(kSniffBytes - 4, ' ') + "%PDF-1.4"), ContentKind::text);
+  EXPECT_EQ(sniff_content(std::string(kSniffBytes, ' ') + "<html>"), ContentKind::blank);
 }
 
 struct NameForContentCase {

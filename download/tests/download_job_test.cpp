@@ -18,6 +18,7 @@
 namespace tolvaren {
 namespace {
 
+using namespace std::string_literals;
 using testing::file_content;
 using testing::RawHttpServer;
 using testing::RawRequest;
@@ -379,6 +380,63 @@ TEST(Download, TheBodyIsCheckedBeforeItTakesItsName) {
   EXPECT_EQ(read_file(folder / "GB 2.zip"), "mine");
   EXPECT_FALSE(std::filesystem::exists(folder / "GB 2.pdf"));
   EXPECT_FALSE(std::filesystem::exists(folder / "GB 2.pdf.part"));
+}
+
+// Only a document is kept: a page in any dress, text, blanks, a body sent as text/html without a
+// document's signature, and a body compressed for the transfer are failures with their reason,
+// and leave no file, no .part and no record. A document is kept whatever its type says.
+TEST(Download, KeepsOnlyADocumentAndNeverABodyAsItCameCompressed) {
+  const std::string gzip = "\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03"s + kContent;
+  const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"s + kContent;
+  struct Case {
+    const char* what;
+    std::string headers;
+    std::string body;
+    DownloadFailure failure;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"a log-in page sent gzip-encoded", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", gzip,
+       DownloadFailure::encoded_body, "gzip"},
+      {"a PDF sent gzip-encoded", "Content-Type: application/pdf\r\nContent-Encoding: gzip\r\n", gzip,
+       DownloadFailure::encoded_body, "gzip"},
+      {"a body sent br-encoded", "Content-Encoding: br\r\n", kContent, DownloadFailure::encoded_body, "br"},
+      {"a gzip stream without an encoding", "Content-Type: application/pdf\r\n", gzip,
+       DownloadFailure::encoded_body, "gzip"},
+      {"a refresh to the log-in page", "Content-Type: application/octet-stream\r\n",
+       "<meta http-equiv=\"refresh\" content=\"0;url=/login.aspx\">", DownloadFailure::not_a_document, ""},
+      {"a bare title", "", "<title>请登录</title>请先登录后下载", DownloadFailure::not_a_document, "请登录"},
+      {"a table", "", "<table><tr><td>下载次数已用完</td></tr></table>", DownloadFailure::not_a_document, ""},
+      {"binary bytes served as text/html", "Content-Type: text/html; charset=utf-8\r\n", kContent,
+       DownloadFailure::not_a_document, ""},
+      {"a page after 5000 blanks", "", std::string(5000, ' ') + "<html><title>x</title>",
+       DownloadFailure::not_a_document, ""},
+      {"blanks only", "", " \r\n", DownloadFailure::empty_body, ""},
+      {"a PDF served as text/html", "Content-Type: text/html\r\n", pdf, DownloadFailure::none, ""},
+      {"a PDF with the identity encoding", "Content-Encoding: identity\r\n", pdf, DownloadFailure::none, ""},
+  };
+  for (const Case& c : cases) {
+    RawHttpServer server([&](const RawRequest&, int fd) {
+      RawHttpServer::send_all(
+          fd, head("200 OK", c.headers + "Content-Length: " + std::to_string(c.body.size()) + "\r\n") + c.body);
+    });
+    TempFolder folder;
+    const DownloadResult result =
+        DownloadJob(server.url("/f.pdf"), quick_settings()).download(folder / "GB 1.pdf", false, -1, nullptr);
+    EXPECT_EQ(result.error.failure, c.failure) << c.what << ": " << describe_download_error(result.error);
+    if (c.failure == DownloadFailure::none) {
+      EXPECT_TRUE(read_file(folder / "GB 1.pdf") == c.body) << c.what;
+      EXPECT_EQ(result.sha256, sha256_of(c.body)) << c.what;
+      continue;
+    }
+    EXPECT_EQ(result.error.detail, c.detail) << c.what;
+    EXPECT_FALSE(result.part_kept) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << c.what << ": no file, no .part, no record";
+  }
+  DownloadError encoded;
+  encoded.failure = DownloadFailure::encoded_body;
+  encoded.detail = "gzip";
+  EXPECT_EQ(describe_download_error(encoded), "网站发来的是压缩过的内容（gzip），不是文件本身，没有保存。");
 }
 
 // A name cut to the longest a download takes, numbered twice (by the batch, then beside a .part

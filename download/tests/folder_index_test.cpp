@@ -24,7 +24,7 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
-const sys_seconds kSavedAt = sys_days(2026y / December / 13) + 10h;
+const local_seconds kSavedAt = local_days(2026y / December / 13) + 10h;
 
 SavedFile saved_file(std::string file_name, std::string link = "http://site/detail/1",
                      const std::string& content = "") {
@@ -67,16 +67,23 @@ fs::path index_path(const TempFolder& folder) { return folder / std::string(kFol
 // A new index of one row: byte-order mark, header line, row.
 std::string index_of_one_row() { return index_addition(std::nullopt, saved_file("x.pdf")).value(); }
 
-TEST(UtcTime, FormatsAndParsesOnlyTheOneForm) {
-  EXPECT_EQ(format_utc_time(kSavedAt), "2026-12-13T10:00:00Z");
-  const sys_seconds round_trips[] = {sys_seconds{}, sys_days(2024y / February / 29) + 86'399s,
-                                     sys_days(0y / January / 1), sys_days(9999y / December / 31) + 86'399s};
-  for (const sys_seconds time : round_trips) {
-    EXPECT_EQ(parse_utc_time(format_utc_time(time)), time) << format_utc_time(time);
+TEST(SavedTime, FormatsAndParsesOnlyTheOneFormOfEachKind) {
+  EXPECT_EQ(format_local_time(kSavedAt), "2026-12-13 10:00:00");
+  const local_seconds round_trips[] = {local_seconds{}, local_days(2024y / February / 29) + 86'399s,
+                                       local_days(0y / January / 1), local_days(9999y / December / 31) + 86'399s};
+  for (const local_seconds time : round_trips) {
+    EXPECT_EQ(parse_local_time(format_local_time(time)), time) << format_local_time(time);
   }
-  EXPECT_EQ(format_utc_time(sys_days(10000y / January / 1)), "");
-  EXPECT_EQ(format_utc_time(sys_days(-1y / December / 31)), "");
+  EXPECT_EQ(format_local_time(local_days(10000y / January / 1)), "");
+  EXPECT_EQ(format_local_time(local_days(-1y / December / 31)), "");
+  EXPECT_EQ(parse_utc_time("2026-12-13T10:00:00Z"), sys_days(2026y / December / 13) + 10h);
 
+  for (const char* bad : {"", "2023-02-29 10:00:00", "2026-13-01 10:00:00", "2026-12-13 24:00:00",
+                          "2026-12-13 10:60:00", "2026-12-13 10:00:60", "2026-12-13T10:00:00",
+                          "2026-12-13 10:00:00Z", "2026-12-13  10:00:00", "+026-12-13 10:00:00",
+                          "2026-12-13 10:00:00 "}) {
+    EXPECT_FALSE(parse_local_time(bad).has_value()) << bad;
+  }
   for (const char* bad : {"", "2023-02-29T10:00:00Z", "2026-13-01T10:00:00Z", "2026-12-13T24:00:00Z",
                           "2026-12-13T10:60:00Z", "2026-12-13T10:00:60Z", "2026-12-13 10:00:00Z",
                           "2026-12-13t10:00:00Z", "2026-12-13T10:00:00", "2026-12-13T10:00:00+00:00",
@@ -138,7 +145,7 @@ TEST(FolderIndex, TextsFromTheSiteComeBackCleanedAndNeverAsAFormula) {
   EXPECT_NE(raw.find(",'+1,'+1,'+1,'+1.pdf,"), std::string::npos);
   EXPECT_NE(raw.find(",'\tcell,"), std::string::npos);
   EXPECT_NE(raw.find(",''',''',''',''',"), std::string::npos);
-  EXPECT_NE(raw.find(",2026-12-13T10:00:00Z\r\n"), std::string::npos);
+  EXPECT_NE(raw.find(",2026-12-13 10:00:00,\r\n"), std::string::npos);
 }
 
 // A download's row takes the engine's digest while the file still has the size it was taken
@@ -190,7 +197,7 @@ TEST(FolderIndex, RefusesARowItCouldNotReadBack) {
       {"upper-case digest", [](SavedFile& f) { f.sha256 = std::string(64, 'A'); }},
       {"short digest", [](SavedFile& f) { f.sha256.pop_back(); }},
       {"huge size", [](SavedFile& f) { f.bytes = uint64_t{1} << 63; }},
-      {"year 10000", [](SavedFile& f) { f.saved_at = sys_days(10000y / January / 1); }},
+      {"year 10000", [](SavedFile& f) { f.saved_at = local_days(10000y / January / 1); }},
   };
   TempFolder folder;
   ASSERT_TRUE(format_index_row(saved_file("f.pdf")).has_value());
@@ -218,7 +225,7 @@ TEST(FolderIndex, ARowCutByAKilledWriterIsNeverSplicedWithTheNext) {
   const std::vector<IndexProblem> cut_row = {{2, IndexProblemKind::cut_line}};
   const Case cases[] = {
       {"before the last line feed", "\n", 0, cut_row, {}, 2},
-      {"inside the time", "10:00:00Z", 4, cut_row, {{2, IndexProblemKind::bad_time}}, 1},
+      {"inside the time", "10:00:00,", 4, cut_row, {{2, IndexProblemKind::wrong_field_count}}, 1},
       {"inside the quoted title", "quoted", 2, cut_row, {{2, IndexProblemKind::bad_quoting}}, 1},
       {"inside a character", "分", 1, cut_row, {{2, IndexProblemKind::bad_utf8}}, 1},
       {"inside the header", "编号", 4, {{1, IndexProblemKind::cut_line}}, {{1, IndexProblemKind::bad_header}}, 1},
@@ -328,7 +335,7 @@ TEST(FolderIndex, AnOversizedIndexIsRefusedUnread) {
 TEST(FolderIndex, ABadRowIsReportedAndTheRowsAroundItAreRead) {
   const std::string digest = sha256_of("");
   const std::vector<std::string> good = {"7", "title", "link", "address", "f.pdf", "10", digest,
-                                         "2026-12-13T10:00:00Z"};
+                                         "2026-12-13 10:00:00", ""};
   const auto line_of = [](const std::vector<std::string>& fields) {
     std::string line;
     for (const std::string& field : fields) line += (line.empty() ? "" : ",") + field;
@@ -352,10 +359,15 @@ TEST(FolderIndex, ABadRowIsReportedAndTheRowsAroundItAreRead) {
       {6, digest.substr(1), IndexProblemKind::bad_digest},
       {6, std::string(64, 'A'), IndexProblemKind::bad_digest},
       {6, std::string(64, 'g'), IndexProblemKind::bad_digest},
-      {7, "2026-02-30T10:00:00Z", IndexProblemKind::bad_time},
+      {7, "2026-02-30 10:00:00", IndexProblemKind::bad_time},
+      {7, "2026-12-13T10:00:00Z", IndexProblemKind::bad_time},
       {7, "yesterday", IndexProblemKind::bad_time},
       {4, "a/b.pdf", IndexProblemKind::bad_file_name},
       {4, "../up.pdf", IndexProblemKind::bad_file_name},
+      {4, "已被代替/..", IndexProblemKind::bad_file_name},
+      {4, "已被代替/a/b.pdf", IndexProblemKind::bad_file_name},
+      {4, "已被代替/", IndexProblemKind::bad_file_name},
+      {4, "别的/a.pdf", IndexProblemKind::bad_file_name},
       {4, ".", IndexProblemKind::bad_file_name},
       {4, "..", IndexProblemKind::bad_file_name},
       {4, "'..", IndexProblemKind::bad_file_name},
@@ -474,7 +486,7 @@ TEST(VerifyFolder, ReportsEachFileThatNoLongerMatchesItsLatestRow) {
   fs::remove(folder / "gone.pdf");
   fs::rename(folder / "linked.pdf", folder / "target.pdf");
   fs::create_symlink(folder / "target.pdf", folder / "linked.pdf");
-  write_file(index_path(folder), read_file(index_path(folder)) + "8,t,l,a,x.pdf,1,nothex,2026-12-13T10:00:00Z\r\n");
+  write_file(index_path(folder), read_file(index_path(folder)) + "8,t,l,a,x.pdf,1,nothex,2026-12-13 10:00:00,\r\n");
 
   const std::vector<FolderDifference> expected = {
       {FolderDifferenceKind::index_problem, "", "line 9: bad_digest"},
@@ -485,6 +497,76 @@ TEST(VerifyFolder, ReportsEachFileThatNoLongerMatchesItsLatestRow) {
       {FolderDifferenceKind::not_plain_file, "linked.pdf", ""},
   };
   EXPECT_EQ(verify_folder(folder.path()), expected);
+}
+
+}  // namespace
+}  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+// An index written by an earlier version: eight columns, the time in UTC.
+std::string earlier_index() {
+  const std::string digest = sha256_of("");
+  return "\xEF\xBB\xBF"
+         "编号,标题,链接,下载地址,文件名,字节数,SHA-256,保存时间(UTC)\r\n"
+         "GB 1-2000,GB 1-2000 旧规范,site/std/1.html,http://site/1.pdf,old.pdf,0," + digest +
+         ",2026-12-13T10:00:00Z\r\n"
+         "a line no version wrote\r\n"
+         "GB 2-2001,\"GB 2-2001 规范, 第二\",site/std/2.html,http://site/2.pdf,two.pdf,0," + digest +
+         ",2026-12-13T11:30:00Z\r\n";
+}
+
+TEST(FolderIndex, AnEarlierIndexIsReadAsBeforeAndRewrittenOnlyWhenARowIsAdded) {
+  TempFolder folder;
+  write_file(index_path(folder), earlier_index());
+  write_file(folder / "old.pdf", "");
+  write_file(folder / "two.pdf", "");
+
+  const FolderIndex before = read_folder_index(folder.path());
+  EXPECT_TRUE(before.earlier_form);
+  ASSERT_EQ(before.files.size(), 2u);
+  EXPECT_EQ(before.problems, (std::vector<IndexProblem>{{3, IndexProblemKind::wrong_field_count}}));
+  EXPECT_EQ(before.files[0].saved_at, to_local_time(sys_days(2026y / December / 13) + 10h));
+  EXPECT_EQ(before.files[1].title, "GB 2-2001 规范, 第二");
+  EXPECT_EQ(before.files[1].replaced_by, "");
+  // Reading and checking leave it as it was.
+  EXPECT_EQ(verify_folder(folder.path()).size(), 1u);  // the bad line
+  EXPECT_EQ(read_file(index_path(folder)), earlier_index());
+
+  save(folder, "new.pdf", "");
+  const std::string raw = read_file(index_path(folder));
+  EXPECT_TRUE(raw.starts_with("\xEF\xBB\xBF编号,标题,链接,下载地址,文件名,字节数,SHA-256,保存时间,代替它的版本\r\n")) << raw;
+  EXPECT_EQ(raw.find("T10:00:00Z"), std::string::npos);
+  EXPECT_NE(raw.find("\r\na line no version wrote\r\n"), std::string::npos);  // kept, not lost
+  const FolderIndex after = read_folder_index(folder.path());
+  EXPECT_FALSE(after.earlier_form);
+  ASSERT_EQ(after.files.size(), 3u);
+  EXPECT_EQ(after.files[0], before.files[0]);
+  EXPECT_EQ(after.files[1], before.files[1]);
+  EXPECT_EQ(after.files[2].file_name, "new.pdf");
+  EXPECT_EQ(after.problems.size(), 1u);
+}
+
+TEST(FolderIndex, ARowChangedInPlaceKeepsTheOthersAndTheLinesNoVersionWrote) {
+  TempFolder folder;
+  write_file(index_path(folder), earlier_index());
+  ASSERT_TRUE(change_folder_index(folder.path(), [](std::vector<SavedFile>& rows) {
+                rows[0].file_name = "已被代替/old.pdf";
+                rows[0].replaced_by = "GB 1-2020";
+                return true;
+              }).ok());
+  const FolderIndex after = read_folder_index(folder.path());
+  ASSERT_EQ(after.files.size(), 2u);
+  EXPECT_EQ(after.files[0].file_name, "已被代替/old.pdf");
+  EXPECT_EQ(after.files[0].replaced_by, "GB 1-2020");
+  EXPECT_EQ(after.files[1].file_name, "two.pdf");
+  EXPECT_NE(read_file(index_path(folder)).find("a line no version wrote"), std::string::npos);
+
+  // A change that declines leaves the bytes alone.
+  const std::string unchanged = read_file(index_path(folder));
+  EXPECT_TRUE(change_folder_index(folder.path(), [](std::vector<SavedFile>&) { return false; }).ok());
+  EXPECT_EQ(read_file(index_path(folder)), unchanged);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -149,7 +150,59 @@ TEST(PartFile, DigestsItsBytesSmallOrFollowedAndAfterARestart) {
       ASSERT_TRUE(file.append(piece.data(), piece.size()).ok()) << c.what;
     }
     const std::string whole = (c.restart ? std::string() : c.before) + c.appended;
-    EXPECT_EQ(file.digest(), sha256_of(whole)) << c.what;
+    std::string digest;
+    EXPECT_TRUE(file.digest(digest).ok()) << c.what;
+    EXPECT_EQ(digest, sha256_of(whole)) << c.what;
+  }
+}
+
+// Another program changes the .part while it is written: cuts it short, writes over its bytes or
+// adds to it. The writer notices at its next append, or when it reads the file back for its
+// digest, and nothing claims to hold the bytes that arrived.
+TEST(PartFile, NoticesWhenAnotherProgramChangesItsSizeOrBytes) {
+  enum class Change { cut_short, written_over, grown };
+  struct Case {
+    const char* what;
+    Change change;
+    bool append_after;  // the writer appends once more after the change
+  };
+  const Case cases[] = {
+      {"cut short, then appended to", Change::cut_short, true},
+      {"cut short after the last append", Change::cut_short, false},
+      {"written over in place", Change::written_over, false},
+      {"written over in place, then appended to", Change::written_over, true},
+      {"grown by another writer", Change::grown, false},
+  };
+  const std::string bytes = testing::file_content(1 << 20);
+  for (const Case& c : cases) {
+    TempFolder folder;
+    write_file(folder / "f.part", "came with the file");
+    PartFileOpening opening = PartFile::open(folder / "f.part");
+    ASSERT_TRUE(opening.file) << c.what;
+    PartFile& file = *opening.file;
+    ASSERT_TRUE(file.append(bytes.data(), bytes.size()).ok()) << c.what;
+    const PlainFile other = open_plain_file(folder / "f.part", O_WRONLY);
+    ASSERT_TRUE(other.fd) << c.what;
+    switch (c.change) {
+      case Change::cut_short:
+        ASSERT_EQ(::ftruncate(other.fd.get(), 1000), 0) << c.what;
+        break;
+      case Change::written_over:
+        ASSERT_EQ(::pwrite(other.fd.get(), std::string(4096, '\0').data(), 4096, 5000), 4096) << c.what;
+        break;
+      case Change::grown:
+        ASSERT_EQ(::pwrite(other.fd.get(), "x", 1, static_cast<off_t>(file.size())), 1) << c.what;
+        break;
+    }
+    DownloadError error;
+    if (c.append_after) error = file.append(bytes.data(), 4096);
+    // A change the size shows is seen at the append; one of bytes only when they are read back.
+    if (error.ok()) {
+      std::string digest = "stale";
+      error = file.digest(digest);
+      EXPECT_EQ(digest, "") << c.what;
+    }
+    EXPECT_EQ(error.failure, DownloadFailure::file_changed) << c.what;
   }
 }
 
@@ -159,9 +212,13 @@ TEST(DigestFollower, GivesNoDigestForBytesTheFileDoesNotHold) {
   const PlainFile file = open_plain_file(folder / "f", O_RDONLY);
   ASSERT_TRUE(file.fd);
   DigestFollower follower(file.fd.get());
-  EXPECT_EQ(follower.finish(6), "");
-  EXPECT_EQ(sha256_of_first_bytes(file.fd.get(), 6), "");
-  EXPECT_EQ(sha256_of_first_bytes(file.fd.get(), 5), sha256_of("short"));
+  EXPECT_EQ(follower.finish(6).sha256, "");
+  EXPECT_EQ(read_back_first_bytes(file.fd.get(), 6).sha256, "");
+  EXPECT_EQ(read_back_first_bytes(file.fd.get(), 5).sha256, sha256_of("short"));
+  // The check covers the bytes from the offset asked for, as a writer's check of them does.
+  StreamCheck written;
+  written.update("ort");
+  EXPECT_EQ(read_back_first_bytes(file.fd.get(), 5, 2).check, written.value());
 }
 
 }  // namespace

@@ -69,5 +69,26 @@ TEST_F(NetworkChoice, RefusesBadValuesWithOneLine) {
   EXPECT_NE(file.refusal.find("request_delay="), std::string::npos);
 }
 
+// A proxy is an address libcurl can use as one; anything else is refused at the start, not
+// reported later as a proxy that refuses the connection.
+TEST_F(NetworkChoice, TakesOnlyProxyAddresses) {
+  for (const char* good :
+       {"", "http://127.0.0.1:3128", "127.0.0.1:3128", "proxy.example", "HTTP://p.example:8080/",
+        "https://user:pw@p.example:1", "socks5h://[::1]:1080", "http://[::1]", "socks4a://p:65535"}) {
+    EXPECT_TRUE(start_network("p", std::string(good), std::nullopt, env()).ok()) << good;
+  }
+  for (const char* bad :
+       {"ftp://p.example:21", "http://[::1", "://", "://p.example", "http://p.example:99999",
+        "http://p.example:0", "http://p.example:", "http://:3128", "http://", "http://[]:1",
+        "http://p.example/path", "http://p ex", "http://p.example:80x", "file:///etc/passwd"}) {
+    EXPECT_EQ(start_network("p", std::string(bad), std::nullopt, env()).refusal,
+              "p: --proxy: not a proxy address\n")
+        << bad;
+  }
+  write_settings("proxy=ftp://p.example\n");
+  EXPECT_NE(start_network("p", std::nullopt, std::nullopt, env()).refusal.find("not a proxy address"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tolvaren::testing

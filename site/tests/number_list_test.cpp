@@ -15,28 +15,61 @@ std::vector<std::string> normalised(const NumberList& list) {
   return texts;
 }
 
-TEST(NumberList, ReadsOneNumberALineAndSkipsBlankAndCommentLines) {
+TEST(NumberList, TakesEachLinesFirstNumberAndNamesTheLinesWithoutOne) {
   struct Case {
     std::string text;
     std::vector<std::string> numbers;
-    size_t bad_line;
-    std::string bad_text;
+    std::vector<size_t> skipped_lines;
   };
   const Case cases[] = {
-      {"", {}, 0, ""},
-      {"\xEF\xBB\xBFGB 50016-2014\r\n\r\n# 防火\r\n  jgj3  \r\n", {"GB 50016-2014", "JGJ 3"}, 0, ""},
-      {"ＧＢ／Ｔ　５０００１－２０１７\nGBJ 16-87", {"GB/T 50001-2017", "GBJ 16-1987"}, 0, ""},
-      {"GB 50016\ngb50016\nGB 50016-2014", {"GB 50016", "GB 50016-2014"}, 0, ""},
-      {"GB 50016\n\n建筑设计防火规范\nJGJ 3", {"GB 50016"}, 3, "建筑设计防火规范"},
-      {"GB 50016-", {}, 1, "GB 50016-"},
+      {"", {}, {}},
+      {"\xEF\xBB\xBFGB 50016-2014\r\n\r\n# 防火\r\n  jgj3  \r\n", {"GB 50016-2014", "JGJ 3"}, {}},
+      {"ＧＢ／Ｔ　５０００１－２０１７\nGBJ 16-87", {"GB/T 50001-2017", "GBJ 16-1987"}, {}},
+      // A number repeated counts once; another edition of it is another number.
+      {"GB 50016\ngb50016\nGB 50016-2014", {"GB 50016", "GB 50016-2014"}, {}},
+      // A line without a number is skipped and named; the list goes on.
+      {"GB 50016\n\n建筑设计防火规范\nJGJ 3", {"GB 50016", "JGJ 3"}, {3}},
+      {"GB 50016-", {"GB 50016"}, {}},
+      // The rest of the line is ignored: a title, the edition's note, other cells.
+      {"GB 50016-2014 建筑设计防火规范（2018年版）\nGB/T 50001-2017\t房屋建筑制图统一标准\t2018",
+       {"GB 50016-2014", "GB/T 50001-2017"}, {}},
+      {"编号,名称,备注\r\nGB 50016-2014,建筑设计防火规范,\r\n\"GB/T 50001-2017\",\"制图, 统一标准\"\r\n,,\r\n",
+       {"GB 50016-2014", "GB/T 50001-2017"}, {1, 4}},
+      {"1,GB 50016-2014,代替 GB 50016-2006\n", {"GB 50016-2014"}, {}},
   };
   for (const Case& c : cases) {
     const NumberList list = parse_number_list(c.text);
     EXPECT_EQ(normalised(list), c.numbers) << c.text;
-    EXPECT_EQ(list.bad_line, c.bad_line) << c.text;
-    EXPECT_EQ(list.bad_text, c.bad_text) << c.text;
-    EXPECT_EQ(list.ok(), c.bad_line == 0) << c.text;
+    EXPECT_EQ(list.skipped_lines, c.skipped_lines) << c.text;
+    EXPECT_EQ(list.skipped, c.skipped_lines.size()) << c.text;
+    EXPECT_TRUE(list.ok()) << c.text;
   }
+}
+
+TEST(NumberList, ReadsTheListInEveryEncodingItsEditorsWrite) {
+  // "GB 50016-2014 建筑\r\n编号\r\nJGJ 3" as UTF-8, UTF-16 LE and BE after their marks, and GBK.
+  const std::string utf16le("\xFF\xFE" "G\0B\0 \0" "5\0" "0\0" "0\0" "1\0" "6\0-\0" "2\0" "0\0" "1\0" "4\0 \0"
+                            "\xFA\x5E\x51\x7B\r\0\n\0\x16\x7F\xF7\x53\r\0\n\0J\0G\0J\0 \0" "3\0",
+                            56);
+  std::string utf16be = utf16le;
+  for (size_t i = 0; i + 1 < utf16be.size(); i += 2) std::swap(utf16be[i], utf16be[i + 1]);
+  const std::string gbk = "GB 50016-2014 \xBD\xA8\xD6\xFE\r\n\xB1\xE0\xBA\xC5\r\nJGJ 3";
+  for (const std::string& bytes : {std::string("GB 50016-2014 建筑\r\n编号\r\nJGJ 3"),
+                                   "\xEF\xBB\xBF" + std::string("GB 50016-2014 建筑\r\n编号\r\nJGJ 3"),
+                                   utf16le, utf16be, gbk}) {
+    const NumberList list = parse_number_list(bytes);
+    EXPECT_EQ(normalised(list), (std::vector<std::string>{"GB 50016-2014", "JGJ 3"})) << bytes;
+    EXPECT_EQ(list.skipped_lines, std::vector<size_t>{2}) << bytes;
+  }
+}
+
+TEST(NumberList, NamesOnlySoManySkippedLinesAndCountsTheRest) {
+  std::string text;
+  for (size_t i = 0; i < kMaxNamedSkippedLines + 5; ++i) text += "标题\n";
+  const NumberList list = parse_number_list(text + "GB 1\n");
+  EXPECT_EQ(list.skipped_lines.size(), kMaxNamedSkippedLines);
+  EXPECT_EQ(list.skipped, kMaxNamedSkippedLines + 5);
+  EXPECT_EQ(normalised(list), std::vector<std::string>{"GB 1"});
 }
 
 TEST(NumberList, StopsAfterTheMostNumbersAListMayHold) {

@@ -41,6 +41,28 @@ TEST(StandardNumbersIn, ReadsEverySpellingOfANumber) {
       {"GB/T 17799.1-2017 电磁兼容", {"GB/T 17799.1-2017"}},
       {"建筑设计防火规范 GB 50016-2014", {"GB 50016-2014"}},
       {"《建筑设计防火规范》GB50016-2014(2018年版)", {"GB 50016-2014"}},
+      // Every dash form separates the year.
+      {"GB 50016\u20102018", {"GB 50016-2018"}},  // hyphen
+      {"GB 50016\u20112018", {"GB 50016-2018"}},  // non-breaking hyphen
+      {"GB 50016\u20122018", {"GB 50016-2018"}},  // figure dash
+      {"GB 50016\u20152018", {"GB 50016-2018"}},  // horizontal bar
+      {"GB 50016\u20432018", {"GB 50016-2018"}},  // hyphen bullet
+      {"GB 50016\u2E3A2018", {"GB 50016-2018"}},  // two-em dash
+      {"GB 50016\uFE582018", {"GB 50016-2018"}},  // small em dash
+      {"GB 50016\uFE632018", {"GB 50016-2018"}},  // small hyphen-minus
+      {"GB 50016 \uFE63 2018", {"GB 50016-2018"}},
+      // Spaces inside the code, and the "/" written otherwise.
+      {"DB 11/T 1234-2015", {"DB11/T 1234-2015"}},
+      {"DB11 / T 1234-2015", {"DB11/T 1234-2015"}},
+      {"GB / T 50001-2017", {"GB/T 50001-2017"}},
+      {"GB\u3000／\u3000T 50001", {"GB/T 50001"}},
+      {"GBT 50001-2017", {"GB/T 50001-2017"}},
+      {"gbt50001", {"GB/T 50001"}},
+      {"GB-T 50001-2017", {"GB/T 50001-2017"}},
+      {"GB_T 50001-2017 房屋建筑制图统一标准.pdf", {"GB/T 50001-2017"}},
+      {"JGJT 98-2010", {"JGJ/T 98-2010"}},
+      {"GBZ 1-2010", {"GBZ 1-2010"}},  // a code of its own, not GB/Z
+      {"JT 1234", {"JT 1234"}},
   };
   for (const auto& c : cases) EXPECT_EQ(normalised_numbers_in(c.title), c.numbers) << c.title;
 }
@@ -70,6 +92,7 @@ TEST(StandardNumbersIn, StopsWhereTheGrammarStops) {
       {"GB/T", {}},
       {"GB/ 50016", {}},
       {"GB-50016", {}},
+      {"GB 11/T 50001", {"GB 11"}},  // only a local code has a space before its digits
       {"\xff" "GB 50016-2014\xe6\xa0", {"GB 50016-2014"}},  // invalid UTF-8 around it
       {"\xe6" "GB 1\xc0\xaf" "T 2", {"GB 1", "T 2"}},        // an invalid byte separates
       {"\xed\xa0\x80GB 1", {"GB 1"}},                       // so does a surrogate
@@ -107,6 +130,12 @@ TEST(ParseStandardNumber, TakesTheWholeTextAsOneNumber) {
       {"gb/t 17799.1", "GB/T 17799.1"},
       {"DB11/T 1234 - 2015", "DB11/T 1234-2015"},
       {"t/cecs 24-90", "T/CECS 24-1990"},
+      {"GB 50016﹣2018", "GB 50016-2018"},
+      {"DB 11/T 1234-2015", "DB11/T 1234-2015"},
+      {"GB / T 50001-2017", "GB/T 50001-2017"},
+      {"GBT 50001", "GB/T 50001"},
+      {"GB-T 50001", "GB/T 50001"},
+      {"GB_T 50001", "GB/T 50001"},
       {"", nullptr},
       {"   ", nullptr},
       {"GB", nullptr},
@@ -178,7 +207,7 @@ TEST_F(MatchingTitles, NeverTakesAnotherCodeNumberOrPart) {
   EXPECT_FALSE(match("GB 5001").tied);
 }
 
-TEST(MatchingTitlesOfOneTitle, FindsANumberAnywhereAndCountsItsNewestMention) {
+TEST(MatchingTitlesOfOneTitle, ATitleIsAboutItsFirstNumberOnly) {
   const std::vector<std::string> titles = {
       "GB 50016-2010 建筑设计防火规范",
       "GB 50016-2014 建筑设计防火规范（代替GB 50016-2006、GBJ 16-87）",
@@ -186,8 +215,35 @@ TEST(MatchingTitlesOfOneTitle, FindsANumberAnywhereAndCountsItsNewestMention) {
   const TitleMatches newest = matching_titles(*parse_standard_number("GB 50016"), titles);
   EXPECT_EQ(newest.indices, (std::vector<size_t>{1, 0}));
   EXPECT_FALSE(newest.tied);
-  EXPECT_EQ(matching_titles(*parse_standard_number("GB 50016-2006"), titles).indices, std::vector<size_t>{1});
-  EXPECT_EQ(matching_titles(*parse_standard_number("GBJ 16-1987"), titles).indices, std::vector<size_t>{1});
+  EXPECT_TRUE(matching_titles(*parse_standard_number("GB 50016-2006"), titles).indices.empty());
+  EXPECT_TRUE(matching_titles(*parse_standard_number("GBJ 16-1987"), titles).indices.empty());
+}
+
+TEST(MatchingTitlesOfOneTitle, ANumberNamedLaterNeverMakesAMatch) {
+  struct Case {
+    const char* wanted;
+    std::vector<std::string> titles;
+    std::vector<size_t> matches;
+  };
+  const Case cases[] = {
+      // GB never matches GB/T, also when the GB/T title names the GB one as replaced.
+      {"GB 8", {"GB/T 8-2023 某标准（代替 GB 8-2019）", "GB 8-2019 某标准"}, {1}},
+      {"GB 50016", {"GB 50016.1-2021 代替 GB 50016-2014", "GB 50016-2006 建筑设计防火规范"}, {1}},
+      {"GB/T 50001", {"某标准 GB 50016-2014（参照 GB/T 50001-2017）"}, {}},
+      {"GB/T 8", {"GB/T 8-2023 某标准（代替 GB 8-2019）", "GB 8-2019 某标准"}, {0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matching_titles(*parse_standard_number(c.wanted), c.titles).indices, c.matches)
+        << c.wanted << " in " << c.titles.front();
+  }
+}
+
+TEST(MatchingTitlesOfOneTitle, EveryDashFormGivesTheYear) {
+  // With the year lost, "GB 50016﹣2018" counted as the oldest edition.
+  const std::vector<std::string> titles = {"GB 50016-2014 建筑设计防火规范", "GB 50016﹣2018 建筑设计防火规范",
+                                           "GB 50016‒2020 建筑设计防火规范"};
+  EXPECT_EQ(matching_titles(*parse_standard_number("GB 50016"), titles).indices,
+            (std::vector<size_t>{2, 1, 0}));
 }
 
 }  // namespace

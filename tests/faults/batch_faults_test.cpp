@@ -151,12 +151,13 @@ TEST(BatchFaults, HitsNamedLikeAPartAndItsRecordCannotPlantAResume) {
                       direct(server.host()), nullptr);
   batch.start();
   ASSERT_TRUE(batch.wait_until_done(60s));
-  for (size_t i = 0; i < 3; ++i) ASSERT_EQ(batch.state(i).phase, ItemPhase::saved) << i << batch.state(i).reason;
+  // The record is text, which is no document: it is not saved under any name.
+  EXPECT_EQ(batch.state(0).phase, ItemPhase::failed);
+  EXPECT_NE(batch.state(0).reason.find("不是文件"), std::string::npos) << batch.state(0).reason;
+  for (size_t i = 1; i < 3; ++i) ASSERT_EQ(batch.state(i).phase, ItemPhase::saved) << i << batch.state(i).reason;
   EXPECT_EQ(batch.state(2).saved_as, folder.path() / "Doc.pdf");
   EXPECT_TRUE(read_file(folder.path() / "Doc.pdf") == file) << "two files spliced";
-  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"Doc.pdf", "Doc.pdf.part_meta",
-                                                                "Doc.pdf_part", "tolvaren-index.csv"}));
-  EXPECT_EQ(read_file(folder.path() / "Doc.pdf.part_meta"), record);
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"Doc.pdf", "Doc.pdf_part", "tolvaren-index.csv"}));
 }
 
 // What each server sends in place of a document: a login page and an empty body fail with

@@ -271,8 +271,11 @@ TEST_P(CliPageFaults, SearchNamesTheFailedSearch) {
   const CliRun r = run(label("search"), {"--site", host(), "search", kKeyword});
   EXPECT_EQ(r.code, cli::kExitFailed);
   EXPECT_EQ(r.out, "");
-  // 没有内容，搜索失败！
-  EXPECT_EQ(r.err, window_text(texts::kSearchFailed) + "\n");
+  // 没有内容，搜索失败！ for a page that came without hits; a fetch that failed on the way names
+  // its cause and points to tolvaren-cli check.
+  EXPECT_TRUE(r.err == window_text(texts::kSearchFailed) + "\n" ||
+              r.err.ends_with(" (tolvaren-cli check shows where the road to the site breaks)\n"))
+      << r.err;
 }
 
 TEST_P(CliPageFaults, ResolveNamesTheStepThatFailedAtTheDetailPage) {
@@ -362,6 +365,12 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
+DownloadError refusal(DownloadFailure failure, std::string detail) {
+  DownloadError error = download_error(failure);
+  error.detail = std::move(detail);
+  return error;
+}
+
 const FileCase kFileCases[] = {
     {"refused connection", {}, download_error(DownloadFailure::cannot_connect), 0, true},
     {"accepts and never answers", [](Connection& c) { c.hold(); }, download_error(DownloadFailure::timed_out), 0,
@@ -391,6 +400,15 @@ const FileCase kFileCases[] = {
      download_error(DownloadFailure::http_status, 500), 0, true},
     {"garbage instead of a reply", garbage_instead_of_a_reply(""),
      download_error(DownloadFailure::unexpected_reply), 0, true},
+    // No document: nothing is saved and no .part stays.
+    {"a log-in page in place of the file", page("<title>请登录</title><div>请先登录</div>"),
+     refusal(DownloadFailure::not_a_document, "请登录"), 0, false},
+    {"the file served as text/html",
+     [](Connection& c) { c.send(http_reply("200 OK", kFile, "Content-Type: text/html\r\n")); },
+     refusal(DownloadFailure::not_a_document, ""), 0, false},
+    {"the file sent gzip-encoded",
+     [](Connection& c) { c.send(http_reply("200 OK", kFile, "Content-Encoding: gzip\r\n")); },
+     refusal(DownloadFailure::encoded_body, "gzip"), 0, false},
 };
 
 class CliFileFaults : public CliFaults, public ::testing::WithParamInterface<FileCase> {};

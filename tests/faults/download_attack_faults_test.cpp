@@ -20,6 +20,7 @@
 #include "download/download_job.h"
 #include "download/file_size_signal.h"
 #include "download/part_record.h"
+#include "download/sha256.h"
 #include "tests/faults/quick_download_settings.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/temp_folder.h"
@@ -355,6 +356,71 @@ TEST(DownloadAttacks, AFileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the download did not end with cannot_write_file (EFBIG)";
   EXPECT_EQ(fs::file_size(folder / "big.bin.part"), 64u * 1024);
+}
+
+// ---- another program changes the .part while it is written ----
+
+enum class PartChange { none, cut_short, written_over };
+
+struct PartChangeCase {
+  const char* what;
+  size_t size;  // below and above the size from which a thread digests the .part as it grows
+  PartChange change;
+};
+
+// Half the file arrives; then another program (a sync tool, a cleaner) cuts the .part short or
+// writes over its start, and the rest arrives. A file with a hole, or with bytes that did not
+// come from the site, is never saved as whole: the download fails with its reason and leaves
+// neither file nor .part to resume. Undisturbed, the digest is the saved file's.
+TEST(DownloadAttacks, APartChangedUnderTheWriterIsNeverSaved) {
+  const PartChangeCase cases[] = {
+      {"3 MiB, undisturbed", 3u << 20, PartChange::none},
+      {"3 MiB, cut short", 3u << 20, PartChange::cut_short},
+      {"3 MiB, written over", 3u << 20, PartChange::written_over},
+      {"12 MiB, undisturbed", 12u << 20, PartChange::none},
+      {"12 MiB, cut short", 12u << 20, PartChange::cut_short},
+  };
+  for (const PartChangeCase& c : cases) {
+    const std::string content = file_content(c.size, 4);
+    TempFolder folder;
+    const fs::path part = folder / "f.pdf.part";
+    RawHttpServer server([&](const RawRequest&, int fd) {
+      const size_t half = c.size / 2;
+      RawHttpServer::send_all(fd, head("200 OK", "ETag: \"A\"\r\nContent-Length: " + std::to_string(c.size) + "\r\n") +
+                                      content.substr(0, half));
+      for (int i = 0; i < 2000; ++i) {
+        std::error_code error;
+        const uintmax_t written = fs::file_size(part, error);
+        if (!error && written >= half) break;
+        std::this_thread::sleep_for(5ms);
+      }
+      if (c.change == PartChange::cut_short) ::truncate(part.c_str(), 1000);
+      if (c.change == PartChange::written_over) {
+        const std::string zeros(64 * 1024, '\0');
+        std::FILE* other = std::fopen(part.c_str(), "r+b");
+        if (other != nullptr) {
+          std::fwrite(zeros.data(), 1, zeros.size(), other);
+          std::fclose(other);
+        }
+      }
+      RawHttpServer::send_all(fd, content.substr(half));
+    });
+    DownloadSettings no_retry = quick_download_settings(2);
+    no_retry.max_retries = 0;
+    const DownloadResult result = download(server.url("/f.pdf"), folder / "f.pdf", false, no_retry);
+    if (c.change == PartChange::none) {
+      ASSERT_TRUE(result.error.ok()) << c.what << ": " << describe_download_error(result.error);
+      EXPECT_TRUE(read_file(folder / "f.pdf") == content) << c.what;
+      EXPECT_EQ(result.sha256, sha256_of(content)) << c.what;
+      continue;
+    }
+    EXPECT_EQ(result.error.failure, DownloadFailure::file_changed) << c.what;
+    EXPECT_NE(describe_download_error(result.error).find("文件在下载中被改动"), std::string::npos) << c.what;
+    EXPECT_EQ(result.sha256, "") << c.what;
+    EXPECT_FALSE(result.part_kept) << c.what;
+    EXPECT_FALSE(fs::exists(folder / "f.pdf")) << c.what;
+    EXPECT_TRUE(fs::is_empty(folder.path())) << c.what << ": no .part and no record to resume";
+  }
 }
 
 // ---- redirects and a folder that disappears ----

@@ -195,12 +195,13 @@ TEST(DownloadFaults, AnAddressWithSpacesAndChineseCharactersArrivesEncoded) {
   for (const std::string& target : site.requests()) EXPECT_EQ(target, encoded_target);
 }
 
-// A 100 MiB file streams to disk: the engine holds one receive buffer, not the file.
+// A 100 MiB file streams to disk: the engine holds one receive buffer, not the file. Its bytes are
+// zeros: a body of letters would read as text, which is no document.
 TEST(DownloadFaults, AHundredMibFileStreamsToDiskWithFlatMemory) {
   constexpr int64_t kSize = int64_t{100} << 20;
   HostileSite site;
   site.on("/big.bin", [](Connection& c) {
-    if (c.send(http_reply("200 OK", "", {}, kSize))) c.stream(kSize, 'b');
+    if (c.send(http_reply("200 OK", "", {}, kSize))) c.stream(kSize, '\0');
   });
   TempFolder folder;
   const long rss_before = peak_rss_kib();

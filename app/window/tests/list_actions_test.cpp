@@ -32,6 +32,7 @@
 #include "app/window/number_box.h"
 #include "app/window/path_chooser.h"
 #include "app/window/tests/window_fixture.h"
+#include "tests/support/raw_http_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 #include "tools/demo_site/catalogue.h"
@@ -40,6 +41,9 @@
 
 namespace tolvaren::testing {
 namespace {
+
+using tolvaren::testing::RawHttpServer;
+using tolvaren::testing::RawRequest;
 
 TEST(ListCsv, QuotesAsRfc4180SaysAndDefusesFormulas) {
   const QByteArray csv = list_csv({{QStringLiteral("国家 \"标准\", 一"), QStringLiteral("h/a")},
@@ -237,7 +241,7 @@ TEST_F(ListActionsTest, TheMenuKeyOpensTheMenuOfTheCurrentRow) {
     }
   }
   EXPECT_EQ(texts, (QStringList{QStringLiteral("解析下载地址"), QStringLiteral("下载选中的项目"),
-                                QStringLiteral("按编号下载…"),
+                                QStringLiteral("按编号下载…"), QStringLiteral("查新…"),
                                 QStringLiteral("复制标题"), QStringLiteral("复制链接"),
                                 QStringLiteral("在浏览器中打开详情页"), QStringLiteral("导出列表…"),
                                 QStringLiteral("清空列表"), QStringLiteral("检查网站")}));
@@ -354,8 +358,8 @@ TEST_F(ListActionsTest, OneDownloadListServesEveryBatch) {
   list->close();
 }
 
-// The number box, from the context menu of an empty list: a line that is no number keeps it open
-// and names the line; then each number gets a row, the found edition is saved under its title
+// The number box, from the context menu of an empty list: a line without a number keeps it open
+// and is named; then each number gets a row, the found edition is saved under its title
 // and a number the site does not have is a failed row that says so.
 TEST_F(ListActionsTest, NumbersFromTheNumberBoxGetARowEachAndAMissingOneFails) {
   const demo::Standard& wanted = demo::catalogue()[0];  // "GB/T 90001-2020 ..."
@@ -373,7 +377,8 @@ TEST_F(ListActionsTest, NumbersFromTheNumberBoxGetARowEachAndAMissingOneFails) {
   });
   trigger(context_menu(0), ResultList::kDownloadNumbersText);
   ASSERT_TRUE(box_seen);
-  EXPECT_EQ(first_problem, QStringLiteral("第 3 行不是标准编号：<b>防火规范</b>"));
+  EXPECT_EQ(first_problem,
+            QStringLiteral("第 3 行没有标准编号，已跳过\n") + QString::fromUtf8(NumberBox::kSkippedHint));
 
   DownloadListWindow* batch = window().findChild<DownloadListWindow*>();
   ASSERT_NE(batch, nullptr);
@@ -430,15 +435,17 @@ TEST_F(ListActionsTest, CancellingTheFolderReturnsToTheNumberBoxWithItsList) {
   EXPECT_EQ(batch->model()->rowCount(), 2);
 }
 
-// A loaded file adds its lines; a file that is no UTF-8 text, too big or no plain file is
-// refused with its reason, and the box keeps what it held.
-TEST_F(ListActionsTest, TheNumberBoxLoadsAUtf8FileOfNumbers) {
+// A loaded file adds its lines, in whatever encoding its editor wrote it; a file too big or no
+// plain file is refused with its reason, and the box keeps what it held.
+TEST_F(ListActionsTest, TheNumberBoxLoadsAFileOfNumbersInAnyEncoding) {
   NumberBox box(&window());
   box.editor()->setPlainText(QStringLiteral("JGJ 3"));
   const std::filesystem::path good = downloads_.path() / "numbers.txt";
-  std::ofstream(good) << "\xEF\xBB\xBFGB 50016-2014\r\n# x\r\n";
-  const std::filesystem::path latin = downloads_.path() / "latin1.txt";
-  std::ofstream(latin) << "GB 50016\n\xE9\n";
+  std::ofstream(good, std::ios::binary) << "\xEF\xBB\xBFGB 50016-2014\r\n# x\r\n";
+  const std::filesystem::path gbk_file = downloads_.path() / "gbk.csv";
+  std::ofstream(gbk_file, std::ios::binary) << "\xB1\xE0\xBA\xC5,\xC3\xFB\xB3\xC6\r\nGB 50001,\xBD\xA8\xD6\xFE\r\n";
+  const std::filesystem::path utf16_file = downloads_.path() / "utf16.txt";
+  std::ofstream(utf16_file, std::ios::binary) << std::string("\xFE\xFF\0G\0B\0/\0T\0 \0" "1\0\r\0\n", 18);
   const std::filesystem::path big = downloads_.path() / "big.txt";
   std::ofstream(big) << std::string(NumberBox::kMaxFileBytes + 1, '\n');
   struct Case {
@@ -447,10 +454,11 @@ TEST_F(ListActionsTest, TheNumberBoxLoadsAUtf8FileOfNumbers) {
     QString problem;
   };
   const Case cases[] = {
-      {latin, false, QStringLiteral("文件不是 UTF-8 文本：")},
       {big, false, QStringLiteral("文件太大，不是编号列表：")},
       {downloads_.path(), false, QStringLiteral("无法读取文件：")},
       {good, true, QString()},
+      {gbk_file, true, QString()},
+      {utf16_file, true, QString()},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(box.load_file(QString::fromStdString(c.path.string())), c.loads) << c.path;
@@ -458,11 +466,40 @@ TEST_F(ListActionsTest, TheNumberBoxLoadsAUtf8FileOfNumbers) {
       EXPECT_TRUE(box.problem()->text().startsWith(c.problem)) << c.path;
     }
   }
-  EXPECT_EQ(box.editor()->toPlainText(), QStringLiteral("JGJ 3\nGB 50016-2014\n# x\n"));
-  QTest::keyClick(box.editor(), Qt::Key_Return, Qt::ControlModifier);  // Ctrl+Enter downloads
+  EXPECT_EQ(box.editor()->toPlainText(),
+            QStringLiteral("JGJ 3\nGB 50016-2014\n# x\n编号,名称\nGB 50001,建筑\nGB/T 1\n"));
+  // The heading has no number: the first Ctrl+Enter names it, the second downloads the rest.
+  QTest::keyClick(box.editor(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_NE(box.result(), QDialog::Accepted);
+  EXPECT_TRUE(box.problem()->text().startsWith(QStringLiteral("第 4 行没有标准编号，已跳过\n")))
+      << box.problem()->text().toStdString();
+  QTest::keyClick(box.editor(), Qt::Key_Return, Qt::ControlModifier);
   ASSERT_EQ(box.result(), QDialog::Accepted);
-  ASSERT_EQ(box.numbers().size(), 2u);
+  ASSERT_EQ(box.numbers().size(), 4u);
   EXPECT_EQ(box.numbers()[1].normalised(), "GB 50016-2014");
+  EXPECT_EQ(box.numbers()[3].normalised(), "GB/T 1");
+}
+
+// The number box's resolver on a results page cut off on the way: a failed item with the page's
+// reason, never an edition chosen from the part that arrived.
+class CutResultsPageTest : public WindowTest {
+ protected:
+  std::string site_host() override { return server_.host(); }
+
+  RawHttpServer server_{[](const RawRequest&, int fd) {
+    const std::string body =
+        "<li><a href=\"/std/1.html\" target=\"_blank\" title=\"标题：GB 7-2010 旧版本&#xD;发布日期：2020-01-01&#xD;\">"
+        "GB 7-2010 旧版本</a></li>\n";
+    RawHttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                    std::to_string(body.size() + 500) + "\r\nConnection: close\r\n\r\n" + body);
+  }};
+};
+
+TEST_F(CutResultsPageTest, ANumberLookedUpOnACutPageFails) {
+  const std::atomic<bool> cancel{false};
+  const ItemResolution r = window_resolver(view())(BatchItem{"", "", "GB 7"}, cancel);
+  EXPECT_EQ(r.reason, "结果页不完整");
+  EXPECT_EQ(r.address, "");
 }
 
 // Closing the download list while a worker holds g_lock (as behind an open message box) returns

@@ -32,7 +32,8 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
-const std::string kContent(64 * 1024, 'z');
+// Binary bytes of no known kind, which any name keeps (text would be refused as no document).
+const std::string kContent = std::string("\x01\x02", 2) + std::string(64 * 1024 - 2, 'z');
 
 std::string reply_head(const std::string& status, const std::string& headers) {
   return "HTTP/1.1 " + status + "\r\n" + headers + "Connection: close\r\n\r\n";
@@ -195,6 +196,37 @@ TEST_F(DownloadDialogTest, SaysWhyItFailedAndRetryFetchesTheFile) {
   QTest::mouseClick(dialog.retry_button(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.saved_path().isEmpty(); }, 10000));
   EXPECT_EQ(read_file(target), kContent);
+}
+
+// A page or a compressed body in place of the file: the dialog says which, and keeps nothing.
+TEST_F(DownloadDialogTest, SaysWhenTheSiteSentNoDocumentAndKeepsNothing) {
+  struct Case {
+    const char* what;
+    std::string headers;
+    std::string body;
+    QString words;
+  };
+  const Case cases[] = {
+      {"a log-in page", "Content-Type: text/html\r\n", "<title>请登录</title>", QStringLiteral("网站返回的是网页，不是文件：请登录")},
+      {"a gzip-encoded body", "Content-Encoding: gzip\r\n", kContent, QStringLiteral("压缩过的内容（gzip）")},
+  };
+  for (const Case& c : cases) {
+    RawHttpServer server([&](const RawRequest&, int fd) {
+      RawHttpServer::send_all(fd, reply_head("200 OK", c.headers + "Content-Length: " + std::to_string(c.body.size()) +
+                                                           "\r\n") +
+                                      c.body);
+    });
+    const std::filesystem::path target = home_.path() / "r.pdf";
+    DownloadDialog dialog(server.url("/r.pdf"));
+    dialog.show();
+    dialog.start_download_to(QString::fromStdString(target.string()), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.retry_button()->isVisible(); }, 10000)) << c.what;
+    EXPECT_TRUE(dialog.status_label()->text().contains(c.words)) << c.what << ": "
+                                                                 << dialog.status_label()->text().toStdString();
+    EXPECT_FALSE(dialog.status_label()->text().contains(QStringLiteral("已保留"))) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(target)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part")) << c.what;
+  }
 }
 
 TEST_F(DownloadDialogTest, ClosingTheMainWindowCancelsEveryDownloadAndKeepsTheirParts) {

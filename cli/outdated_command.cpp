@@ -1,0 +1,71 @@
+// tolvaren-cli outdated: each standard of a folder's index looked up on the site, a line a
+// standard (current, a newer edition, gone from the site, or the look-up failed) and a count.
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <ostream>
+
+#include "cli/commands.h"
+#include "files/file_system.h"
+#include "cli/outdated_report.h"
+#include "cli/output.h"
+#include "text/charset.h"
+
+namespace tolvaren::cli {
+
+int run_outdated(const Session& session, const OutdatedOptions& options, Io& io) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.folder, error)) {
+    io.err << "tolvaren-cli: " << one_line(utf8_of(options.folder)) << ": not a folder\n";
+    return kExitUsage;
+  }
+  const FolderCheck result = check_folder(session, options.folder, options.jobs, io);
+  if (session.cancel->load()) return kExitInterrupted;
+  std::array<size_t, 4> counts{};
+  nlohmann::json standards = nlohmann::json::array();
+  for (size_t i = 0; i < result.held.size(); ++i) {
+    const HeldStandard& held = result.held[i];
+    const EditionCheck& check = result.checks[i];
+    ++counts[static_cast<size_t>(check.state)];
+    const std::string number = held.number.normalised();
+    const std::string file = held.newest().file_name;
+    if (options.json) {
+      nlohmann::json entry = {{"number", number}, {"file", file}, {"state", edition_state_name(check.state)}};
+      if (check.state == EditionState::newer || check.state == EditionState::current) {
+        entry["site_number"] = check.site_newest->normalised();
+        entry["site_title"] = gbk_to_utf8(check.newest_hit.title.view());
+        entry["link"] = gbk_to_utf8(check.newest_hit.link_cell.view());
+      }
+      if (check.state == EditionState::failed) entry["reason"] = lookup_failure_words(held.number, check);
+      standards.push_back(std::move(entry));
+      continue;
+    }
+    io.out << edition_state_name(check.state) << ": " << one_line(number);
+    switch (check.state) {
+      case EditionState::current: io.out << " (" << one_line(file) << ")"; break;
+      case EditionState::newer:
+        io.out << " -> " << one_line(gbk_to_utf8(check.newest_hit.title.view())) << " (" << one_line(file) << ")";
+        break;
+      case EditionState::gone: io.out << " is not on the site any more (" << one_line(file) << ")"; break;
+      case EditionState::failed: io.out << ": " << one_line(lookup_failure_words(held.number, check)); break;
+    }
+    io.out << "\n";
+  }
+  const size_t current = counts[static_cast<size_t>(EditionState::current)];
+  const size_t newer = counts[static_cast<size_t>(EditionState::newer)];
+  const size_t gone = counts[static_cast<size_t>(EditionState::gone)];
+  const size_t failed = counts[static_cast<size_t>(EditionState::failed)];
+  if (options.json) {
+    io.out << nlohmann::json{{"standards", standards}, {"current", current}, {"newer", newer},
+                             {"gone", gone}, {"failed", failed}}
+                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+           << "\n";
+  } else {
+    io.out << result.held.size() << " standard(s): " << current << " current, " << newer << " newer, " << gone
+           << " gone, " << failed << " failed\n";
+  }
+  if (const auto failure = output_failure(io)) return *failure;
+  return current == result.held.size() ? kExitOk : kExitFailed;
+}
+
+}  // namespace tolvaren::cli

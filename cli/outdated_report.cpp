@@ -1,0 +1,58 @@
+#include "cli/outdated_report.h"
+
+#include <mutex>
+#include <ostream>
+
+#include "app/texts.h"
+#include "text/charset.h"
+
+namespace tolvaren::cli {
+
+FolderCheck check_folder(const Session& session, const std::filesystem::path& folder, int at_once, Io& io) {
+  FolderCheck result;
+  result.held = held_standards(read_folder_index(folder), folder);
+  OutdatedSettings settings;
+  settings.site_host = Text(session.site);
+  settings.limits = session.limits;
+  settings.pool = session.pool;
+  settings.cancel = session.cancel;
+  settings.at_once = at_once;
+  size_t done = 0;
+  const size_t total = result.held.size();
+  result.checks = check_editions(result.held, settings, [&](size_t, const EditionCheck&) {
+    ++done;
+    if (io.err_is_terminal) io.err << "\r查新 " << done << "/" << total << (done == total ? "\n" : "") << std::flush;
+  });
+  return result;
+}
+
+std::string lookup_failure_words(const StandardNumber& held, const EditionCheck& check) {
+  switch (check.ending) {
+    case TransferEnd::complete:
+    case TransferEnd::no_response: break;
+    case TransferEnd::cut_off: return "the results page was cut off on the way (not checked)";
+    case TransferEnd::cancelled: return "interrupted";
+    case TransferEnd::redirect_refused: return "the results page redirected too often or elsewhere";
+    case TransferEnd::proxy_refused:
+    case TransferEnd::proxy_needs_password: break;
+  }
+  return texts::number_lookup_reason(held, check.hits_searched, check.ending);
+}
+
+const char* edition_state_name(EditionState state) {
+  switch (state) {
+    case EditionState::current: return "current";
+    case EditionState::newer: return "newer";
+    case EditionState::gone: return "gone";
+    case EditionState::failed: return "failed";
+  }
+  return "failed";
+}
+
+BatchItem newer_edition_item(const EditionCheck& check) {
+  BatchItem item = hit_item(check.newest_hit);
+  if (check.site_newest) item.number = check.site_newest->normalised();
+  return item;
+}
+
+}  // namespace tolvaren::cli

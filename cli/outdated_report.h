@@ -1,0 +1,34 @@
+// What tolvaren-cli says of a folder's 查新 (outdated, get --update): the look-ups of its
+// standards run several at once on the session's site, and each outcome in words or as JSON.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/session.h"
+#include "collection/outdated_check.h"
+
+namespace tolvaren::cli {
+
+struct FolderCheck {
+  std::vector<HeldStandard> held;
+  std::vector<EditionCheck> checks;  // one per held standard
+};
+
+// The standards of `folder`'s index (held_standards), each looked up `at_once` at a time on the
+// session's site, its pacer and proxy; the count done so far on standard error when it is a
+// terminal.
+FolderCheck check_folder(const Session& session, const std::filesystem::path& folder, int at_once, Io& io);
+
+// Why a look-up failed, in words: "the results page was cut off", the proxy's refusal...
+std::string lookup_failure_words(const StandardNumber& held, const EditionCheck& check);
+
+// "current", "newer", "gone", "failed".
+const char* edition_state_name(EditionState state);
+
+// A standard's item for the batch: its newest edition's title, link and number (UTF-8).
+BatchItem newer_edition_item(const EditionCheck& check);
+
+}  // namespace tolvaren::cli

@@ -1,0 +1,103 @@
+// Files set aside: a replaced edition moved into 已被代替/ (a name taken there gets " (n)"), a
+// changed copy kept under a name that says so, never through a link, and the index told.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "collection/replaced_files.h"
+#include "download/sha256.h"
+#include "tests/support/temp_folder.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+SavedFile recorded(const TempFolder& folder, const std::string& name, const std::string& content) {
+  write_file(folder / name, content);
+  SavedFile row;
+  row.standard_number = "GB 90012-2010";
+  row.title = "GB 90012-2010 虚构建筑防火通用规范";
+  row.link = "site/std/" + name;
+  row.file_name = name;
+  row.bytes = content.size();
+  row.sha256 = sha256_of(content);
+  EXPECT_TRUE(record_saved_file(folder.path(), row).ok());
+  return row;
+}
+
+TEST(ReplacedFiles, AReplacedFileMovesIntoTheSubfolderBesideTheNamesTakenThere) {
+  TempFolder folder;
+  recorded(folder, "规范.pdf", "old edition");
+  fs::create_directory(folder / "已被代替");
+  write_file(folder / "已被代替" / "规范.pdf", "an earlier one");
+  write_file(folder / "已被代替" / "规范 (1).pdf", "and another");
+
+  const SetAside moved = move_to_replaced(folder.path(), "规范.pdf");
+  ASSERT_TRUE(moved.ok());
+  EXPECT_EQ(moved.recorded_name, "已被代替/规范 (2).pdf");
+  EXPECT_FALSE(fs::exists(folder / "规范.pdf"));
+  EXPECT_EQ(read_file(folder / "已被代替" / "规范 (2).pdf"), "old edition");
+  EXPECT_EQ(read_file(folder / "已被代替" / "规范.pdf"), "an earlier one");
+  EXPECT_EQ(read_file(folder / "已被代替" / "规范 (1).pdf"), "and another");
+
+  ASSERT_TRUE(record_set_aside(folder.path(), "规范.pdf", moved.recorded_name, "GB 90012-2018").ok());
+  const FolderIndex index = read_folder_index(folder.path());
+  ASSERT_EQ(index.files.size(), 1u);
+  EXPECT_EQ(index.files[0].file_name, "已被代替/规范 (2).pdf");
+  EXPECT_EQ(index.files[0].replaced_by, "GB 90012-2018");
+  // The moved file is still checked where it now lies.
+  EXPECT_TRUE(verify_folder(folder.path()).empty());
+}
+
+TEST(ReplacedFiles, NothingIsMovedThroughOrOntoALink) {
+  struct Case {
+    const char* what;
+    void (*plant)(const TempFolder& folder, const fs::path& elsewhere);
+    SetAsideFailure failure;
+  };
+  const Case cases[] = {
+      {"the subfolder is a link", [](const TempFolder& f, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, f / "已被代替");
+       }, SetAsideFailure::not_plain_file},
+      {"the subfolder is a file", [](const TempFolder& f, const fs::path&) { write_file(f / "已被代替", "x"); },
+       SetAsideFailure::not_plain_file},
+      {"the file is a link", [](const TempFolder& f, const fs::path& elsewhere) {
+         fs::remove(f / "规范.pdf");
+         fs::create_symlink(elsewhere / "target.pdf", f / "规范.pdf");
+       }, SetAsideFailure::not_plain_file},
+      {"the file is gone", [](const TempFolder& f, const fs::path&) { fs::remove(f / "规范.pdf"); },
+       SetAsideFailure::missing},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    write_file(elsewhere / "target.pdf", "not ours");
+    recorded(folder, "规范.pdf", "old edition");
+    c.plant(folder, elsewhere.path());
+    EXPECT_EQ(move_to_replaced(folder.path(), "规范.pdf").failure, c.failure) << c.what;
+    EXPECT_EQ(fs::directory_iterator(elsewhere.path())->path().filename(), "target.pdf") << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1) << c.what;
+  }
+}
+
+TEST(ReplacedFiles, AChangedCopyIsKeptUnderANameThatSaysSo) {
+  TempFolder folder;
+  recorded(folder, "规范.pdf", "as saved");
+  write_file(folder / "规范.pdf", "annotated by the engineer");
+  write_file(folder / "规范 (已修改).pdf", "an earlier annotated copy");
+  const SetAside kept = keep_changed_copy(folder.path(), "规范.pdf");
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept.recorded_name, "规范 (已修改) (1).pdf");
+  EXPECT_EQ(read_file(folder / "规范 (已修改) (1).pdf"), "annotated by the engineer");
+  EXPECT_EQ(read_file(folder / "规范 (已修改).pdf"), "an earlier annotated copy");
+  EXPECT_FALSE(fs::exists(folder / "规范.pdf"));
+  EXPECT_EQ(changed_copy_name("GB 1-2000 规范"), "GB 1-2000 规范 (已修改)");
+}
+
+}  // namespace
+}  // namespace tolvaren
