@@ -6,6 +6,7 @@
 #include "download/download_error.h"
 #include "download/download_name.h"
 #include "files/file_system.h"
+#include "files/written_lately.h"
 
 namespace tolvaren {
 
@@ -16,8 +17,18 @@ namespace {
 constexpr auto kBusyPauseStep = std::chrono::milliseconds(100);
 constexpr int kBusyPauseSteps = 10;
 constexpr int kMaxBusyLooks = 3600;
-// How many steps a download waits for the index to record a file that took its name.
+// How many steps a download waits for the index to record a file that took its name: a few for
+// any such file, and up to half a minute while that file was written in the last minute (another
+// run's download, renamed from its .part and about to be recorded, even on a loaded machine).
 constexpr int kRecordLooks = 5;
+constexpr int kFreshRecordLooks = 300;
+constexpr auto kFreshFile = std::chrono::minutes(1);
+
+// A batch picks its names itself: a file that takes one meanwhile sends it back to the index.
+BatchSettings with_taken_targets_refused(BatchSettings settings) {
+  settings.download.refuse_taken_target = true;
+  return settings;
+}
 
 std::string cancelled_reason() {
   DownloadError error;
@@ -29,7 +40,7 @@ std::string cancelled_reason() {
 
 BatchDownload::BatchDownload(std::vector<BatchItem> items, BatchSettings settings,
                              ResolveFunction resolve, ItemCallback on_change)
-    : settings_(std::move(settings)), resolve_(std::move(resolve)),
+    : settings_(with_taken_targets_refused(std::move(settings))), resolve_(std::move(resolve)),
       on_change_(std::move(on_change)), names_(settings_.folder) {
   for (BatchItem& item : items) {
     auto slot = std::make_unique<Slot>();
@@ -194,8 +205,32 @@ void BatchDownload::end_already_saved(size_t index, const std::string& file_name
   settle_twins(index);
 }
 
+std::optional<SavedFile> BatchDownload::await_record(const Slot& slot, const std::string& taken_name) {
+  if (!settings_.skip_saved || slot.link.empty() || names_.holds(taken_name)) return std::nullopt;
+  for (int look = 0; !slot.cancel; ++look) {
+    // One reading of the index for both questions: the row may arrive between two readings.
+    const std::shared_ptr<const FolderIndex> index = current_index();
+    if (std::optional<SavedFile> saved = find_saved(*index, settings_.folder, slot.link)) return saved;
+    if (!may_await_record(*index, taken_name, look)) break;
+    std::this_thread::sleep_for(kBusyPauseStep);
+  }
+  return std::nullopt;
+}
+
+bool BatchDownload::may_await_record(const FolderIndex& index, const std::string& taken_name, int look) const {
+  for (const SavedFile& row : index.files) {
+    if (row.file_name == taken_name) return false;  // another document's
+  }
+  if (look < kRecordLooks) return true;
+  return look < kFreshRecordLooks && written_lately(settings_.folder / path_from_utf8(taken_name), kFreshFile);
+}
+
 std::optional<SavedFile> BatchDownload::saved_file(const std::string& link) {
   if (!settings_.skip_saved || link.empty()) return std::nullopt;
+  return find_saved(*current_index(), settings_.folder, link);
+}
+
+std::shared_ptr<const FolderIndex> BatchDownload::current_index() {
   std::shared_ptr<const FolderIndex> index;
   {
     // The index only grows by appends (and is rewritten whole), so its size and time tell
@@ -213,7 +248,7 @@ std::optional<SavedFile> BatchDownload::saved_file(const std::string& link) {
     }
     index = index_;
   }
-  return find_saved(*index, settings_.folder, link);
+  return index;
 }
 
 bool BatchDownload::owns_link(size_t index) {
@@ -298,20 +333,20 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
     slot.state.progress.total = probe.size;
     enter(index, Step::downloading);
     lock.unlock();
+    const auto end_saved_meanwhile = [&](const SavedFile& saved) {
+      lock.lock();
+      slot.job = nullptr;
+      names_.release(name);
+      end_already_saved(index, saved.file_name);
+    };
     // Right before the download starts: another batch may have saved it since this one looked
     // (two runs filling one folder at once). When a file has the name it wanted, that may be
     // the other batch's, just renamed from its .part and not yet recorded: give the index a
     // moment to show it.
     std::optional<SavedFile> saved = saved_file(slot.link);
-    for (int look = 0; !saved && name != wanted_name && look < kRecordLooks && !slot.cancel; ++look) {
-      std::this_thread::sleep_for(kBusyPauseStep);
-      saved = saved_file(slot.link);
-    }
+    if (!saved && name != wanted_name) saved = await_record(slot, wanted_name);
     if (saved) {
-      lock.lock();
-      slot.job = nullptr;
-      names_.release(name);
-      end_already_saved(index, saved->file_name);
+      end_saved_meanwhile(*saved);
       return;
     }
     for (int looks = 0;; ++looks) {
@@ -330,6 +365,22 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
       lock.lock();
       slot.job = &probing;  // outlives this loop; a cancel now stops the wait below
       lock.unlock();
+      // A file took the name after this download chose it, before any byte came: perhaps
+      // another run's copy of this document, about to be recorded. Else the next free name.
+      if (result.error.failure == DownloadFailure::name_taken && !cancelled && looks < kMaxBusyLooks) {
+        names_.release(name);  // not this batch's file
+        if (const std::optional<SavedFile> saved = await_record(slot, name)) {
+          name.clear();
+          end_saved_meanwhile(*saved);
+          return;
+        }
+        name = names_.claim(wanted_name);
+        lock.lock();
+        slot.state.name = name;
+        enter(index, Step::downloading);
+        lock.unlock();
+        continue;
+      }
       // Another program is writing this address's own .part: wait for it to finish, then look
       // at the index again, which then shows the file saved (or try again, when it failed).
       if (result.error.failure != DownloadFailure::file_busy || cancelled || looks == kMaxBusyLooks) break;
@@ -341,10 +392,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
         break;
       }
       if (const std::optional<SavedFile> saved = saved_file(slot.link)) {
-        lock.lock();
-        slot.job = nullptr;
-        names_.release(name);
-        end_already_saved(index, saved->file_name);
+        end_saved_meanwhile(*saved);
         return;
       }
     }

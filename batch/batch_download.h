@@ -138,9 +138,16 @@ class BatchDownload {
   // change while it downloads).
   void record(const Slot& slot, const std::string& address, const std::string& title,
               const DownloadResult& saved, IndexWriteResult& result) const;
-  // The file the folder's index shows saved for `link` (skip_saved), read again when the index
-  // changed since the last look. Runs without mutex_.
+  // The file the folder's index shows saved for `link` (skip_saved). Runs without mutex_.
   std::optional<SavedFile> saved_file(const std::string& link);
+  // The folder's index, read again when it changed since the last look. Runs without mutex_.
+  std::shared_ptr<const FolderIndex> current_index();
+  // The file the index shows saved for the slot's link, looked for again while the file that
+  // took `taken_name` may be another run's copy not yet recorded (may_await_record).
+  std::optional<SavedFile> await_record(const Slot& slot, const std::string& taken_name);
+  // Whether a download whose name was taken by a file that the index does not show (perhaps
+  // another run's, just renamed from its .part) looks at the index again, at its `look`-th try.
+  bool may_await_record(const FolderIndex& index, const std::string& taken_name, int look) const;
   // Whether item `index`, just resolved, goes on to download: false when another item has its
   // link (it then waits for that one, or is already saved with it). Requires mutex_.
   bool owns_link(size_t index);

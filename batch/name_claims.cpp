@@ -22,4 +22,9 @@ void NameClaims::release(const std::string& name) {
   claimed_.erase(name);
 }
 
+bool NameClaims::holds(const std::string& name) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return claimed_.count(name) != 0;
+}
+
 }  // namespace tolvaren

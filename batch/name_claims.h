@@ -20,6 +20,8 @@ class NameClaims {
   // Gives a name back after a failed download, so that a retry takes it again and resumes the
   // .part it left.
   void release(const std::string& name);
+  // Whether a download of this batch holds (or saved under) `name`.
+  bool holds(const std::string& name);
 
  private:
   std::mutex mutex_;

@@ -87,6 +87,8 @@ std::string describe_download_error(const DownloadError& error) {
       return "网站发来的是压缩过的内容（" + error.detail + "），不是文件本身，没有保存。";
     case DownloadFailure::file_changed:
       return "文件在下载中被改动（另一个程序截短或改写了它），没有保存，请重新下载。";
+    case DownloadFailure::name_taken:
+      return "文件名刚被另一个文件占用。";
     case DownloadFailure::other:
       break;
   }

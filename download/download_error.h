@@ -25,6 +25,7 @@ enum class DownloadFailure {
   empty_body,          // the reply had no bytes at all, or only blanks
   encoded_body,        // the body came compressed (Content-Encoding, or a gzip stream); `detail` names how
   file_changed,        // another program changed the .part's size or bytes while it was written
+  name_taken,          // refuse_taken_target: a file appeared at the target before the transfer began
   proxy_refused,       // the proxy could not be reached or refused the connection
   proxy_needs_password,  // the proxy answered 407
   other,

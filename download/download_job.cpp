@@ -169,6 +169,12 @@ bool leaves_no_part(const DownloadError& error) {
   }
 }
 
+// Whether something (a file, a link, a folder) has the name `target`.
+bool target_taken(const std::filesystem::path& target) {
+  std::error_code error;
+  return std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found;
+}
+
 // The validator of the last reply, as recorded with a .part and sent in If-Range.
 std::string validator_of_reply(CURL* easy) {
   return reply_validator(last_reply_header(easy, "ETag"), last_reply_header(easy, "Last-Modified"));
@@ -567,6 +573,15 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
   }
   std::optional<ClaimedPart> part = claim_part_file(target, replace_existing, address_, result.error);
   if (!part) return result;
+  // Looked at while a .part's lock is held: a download that renamed the target's .part did so
+  // before this one could take that .part (or went around its record, left for a moment), so
+  // its file shows here.
+  if (settings_.refuse_taken_target && !replace_existing &&
+      (target_taken(target) || target_taken(part->target))) {
+    if (part->file.size() == 0) part->file.discard();
+    result.error = failure(DownloadFailure::name_taken);
+    return result;
+  }
   PartFile& file = part->file;
   Resume resume;
   resume.address = address_;

@@ -33,6 +33,10 @@ struct DownloadSettings {
   // turn there first; the pacer must outlive the job.
   RequestPacer* pacer = nullptr;
   std::string paced_host;
+  // A file at the target (not replaced) that no .part of this download held: fail with
+  // name_taken before the transfer, not save beside it. Another run may have just saved this
+  // very document there; a batch looks at the folder's index again before it picks a new name.
+  bool refuse_taken_target = false;
 };
 
 struct DownloadProgress {

@@ -7,6 +7,7 @@
 #include "download/file_name.h"
 #include "download/part_record.h"
 #include "files/file_system.h"
+#include "files/written_lately.h"
 
 namespace tolvaren {
 
@@ -14,6 +15,8 @@ namespace {
 
 // Names tried after the target's own; each one is a few system calls.
 constexpr int kMaxOtherNames = 100;
+// How long an empty .part without a record counts as another download's, being set up.
+constexpr std::chrono::seconds kSetUpSeconds{5};
 
 DownloadError write_failure(int error_number) {
   DownloadError error;
@@ -58,6 +61,12 @@ Outcome open_part(const std::filesystem::path& target, const std::string& addres
     if (record->address != address) return Outcome::not_ours;
     validator = record->validator;
   } else if (!opening.created) {
+    // An empty one made in the last seconds is most likely another download's, created just
+    // now and not yet locked by it (its record follows at once): wait for it like a busy one.
+    if (opening.file->size() == 0 && written_lately(part, kSetUpSeconds)) {
+      error.failure = DownloadFailure::file_busy;
+      return Outcome::failed;
+    }
     // A .part nobody recorded is not one this program made for a download (a planted file,
     // the user's own, or one from before records were kept): never written, renamed or removed.
     return Outcome::not_ours;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "download/file_name.h"
 #include "download/part_record.h"
@@ -31,6 +33,12 @@ DownloadError changed_under_writer() {
 
 }  // namespace
 
+// How long the creator of a .part tries to lock it: 2 s in steps of 5 ms.
+constexpr int kCreatorLockTries = 400;
+constexpr auto kCreatorLockPause = std::chrono::milliseconds(5);
+// How often an open starts over when its locked file lost its name.
+constexpr int kReopenTries = 10;
+
 int rename_keeping_existing(const std::filesystem::path& from, const std::filesystem::path& to) {
   const int error = rename_no_replace(from, to);
   if (error == 0) return 0;
@@ -39,6 +47,15 @@ int rename_keeping_existing(const std::filesystem::path& from, const std::filesy
 }
 
 PartFileOpening PartFile::open(const std::filesystem::path& path) {
+  // The lock is taken on the open file: should the download that held it have removed the
+  // file meanwhile (a discarded .part), the lock is on a file without a name, so start over.
+  for (int tries = 1;; ++tries) {
+    PartFileOpening opening = open_once(path);
+    if (!opening.file || opening.file->still_in_place() || tries == kReopenTries) return opening;
+  }
+}
+
+PartFileOpening PartFile::open_once(const std::filesystem::path& path) {
   PartFileOpening opening;
   // O_APPEND: should another program cut the file short, the next write lands at its new end, so
   // the size no longer matches and the damage shows, instead of leaving a hole of zeros.
@@ -49,7 +66,14 @@ PartFileOpening PartFile::open(const std::filesystem::path& path) {
     if (!plain.not_plain) opening.error = write_failure(plain.error);
     return opening;
   }
-  if (const int error = lock_file(plain.fd.get(), LockKind::exclusive, /*wait=*/false); error != 0) {
+  // A file we just created may be held for an instant by another download that opened it
+  // between our open and our lock: finding no record, that one lets go at once.
+  int error = lock_file(plain.fd.get(), LockKind::exclusive, /*wait=*/false);
+  for (int tries = 0; error == EWOULDBLOCK && plain.created && tries < kCreatorLockTries; ++tries) {
+    std::this_thread::sleep_for(kCreatorLockPause);
+    error = lock_file(plain.fd.get(), LockKind::exclusive, /*wait=*/false);
+  }
+  if (error != 0) {
     if (error == EWOULDBLOCK) {
       opening.error.failure = DownloadFailure::file_busy;
     } else {

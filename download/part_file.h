@@ -61,6 +61,8 @@ class PartFile {
   // Smaller files are digested at the end: they cost less to read than a thread costs to start.
   static constexpr int64_t kFollowFromBytes = int64_t{4} << 20;
 
+  static PartFileOpening open_once(const std::filesystem::path& path);
+
   PartFile(std::filesystem::path path, UniqueFd fd, int64_t size)
       : path_(std::move(path)), fd_(std::move(fd)), size_(size), checked_from_(size) {}
 

@@ -7,6 +7,7 @@
 #include <io.h>
 
 #include "files/plain_file.h"
+#include "files/plain_file_once.h"
 #include "files/windows_error.h"
 
 namespace tolvaren {
@@ -32,6 +33,14 @@ bool is_folder(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Whether the open file was removed meanwhile: no name left, or its removal waits for the last
+// handle to close.
+bool is_removed(HANDLE handle) {
+  FILE_STANDARD_INFO standard{};
+  if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) return false;
+  return standard.DeletePending || standard.NumberOfLinks == 0;
+}
+
 bool is_plain(HANDLE handle) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION information{};
@@ -42,7 +51,7 @@ bool is_plain(HANDLE handle) {
 
 }  // namespace
 
-PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t /*mode*/) {
+PlainFile open_plain_file_once(const std::filesystem::path& path, int flags, mode_t /*mode*/, bool& vanished) {
   PlainFile result;
   const DWORD access = access_of(flags);
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -61,6 +70,10 @@ PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t /
     handle = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND && (flags & O_CREAT)) {
+        vanished = true;
+        return result;
+      }
       // A folder cannot be opened as a file (access denied); a reserved name is not a file.
       if (is_folder(path)) {
         result.not_plain = true;
@@ -69,6 +82,12 @@ PlainFile open_plain_file(const std::filesystem::path& path, int flags, mode_t /
       }
       return result;
     }
+  }
+  if ((flags & O_CREAT) && ::GetFileType(handle) == FILE_TYPE_DISK && is_removed(handle)) {
+    ::CloseHandle(handle);
+    vanished = true;
+    result.created = false;
+    return result;
   }
   if (!is_plain(handle)) {
     ::CloseHandle(handle);

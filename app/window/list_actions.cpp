@@ -1,5 +1,7 @@
 #include "app/window/list_actions.h"
 
+#include "app/window/gui_hand_over.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -214,10 +216,13 @@ DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, 
                      }
                      (*moved)[static_cast<size_t>(index)] = true;
                      const OutdatedDialog::Newer& edition = newer[static_cast<size_t>(index)];
-                     QThreadPool::globalInstance()->start([folder, rows = edition.replaces,
-                                                           number = edition.item.number] {
+                     // The move runs off the GUI thread; the hand-over is marked as for the GUI
+                     // thread's queued calls, since Qt's pool hands work over unseen by TSan.
+                     auto move_old = [folder, rows = edition.replaces, number = edition.item.number] {
                        replace_old_editions(folder, rows, number);
-                     });
+                     };
+                     QThreadPool::globalInstance()->start(
+                         gui_call_detail::QueuedCall<decltype(move_old)>{std::move(move_old), nullptr, {}});
                    });
   return list_window;
 }

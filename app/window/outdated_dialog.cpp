@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -11,6 +10,7 @@
 
 #include "app/texts.h"
 #include "app/window/from_utf8.h"
+#include "app/window/gui_hand_over.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -72,12 +72,11 @@ OutdatedDialog::OutdatedDialog(std::filesystem::path folder, OutdatedSettings se
   worker_ = std::thread([this] {
     std::vector<HeldStandard> held = held_standards(read_folder_index(folder_), folder_);
     const std::vector<HeldStandard> looked_up = held;
-    QMetaObject::invokeMethod(this, [this, held = std::move(held)]() mutable { show_held(std::move(held)); },
-                              Qt::QueuedConnection);
+    queue_on_gui_thread(this, [this, held = std::move(held)] { show_held(held); }, Qt::QueuedConnection);
     check_editions(looked_up, settings_, [this](size_t index, const EditionCheck& check) {
-      QMetaObject::invokeMethod(this, [this, index, check] { show_check(index, check); }, Qt::QueuedConnection);
+      queue_on_gui_thread(this, [this, index, check] { show_check(index, check); }, Qt::QueuedConnection);
     });
-    QMetaObject::invokeMethod(this, [this] { show_done(); }, Qt::QueuedConnection);
+    queue_on_gui_thread(this, [this] { show_done(); }, Qt::QueuedConnection);
   });
 }
 

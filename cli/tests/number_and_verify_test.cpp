@@ -138,9 +138,12 @@ TEST_F(NumberSearch, GetDownloadsEachChosenLinkOnceAndIndexesTheEditionSaved) {
                            "GB 50016", "--number", "gb50016-2014", "--number", "ＧＢ５００１６"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(lines_of(r.out).size(), 2u) << r.out;
+  // One download asks for its file twice: the probe for the server's name, then the transfer.
+  // A second download of the same document would double that.
+  constexpr std::ptrdiff_t kRequestsOfOneDownload = 2;
   const std::vector<std::string> requests = site_.requests();
-  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/files/3.pdf"), 1) << r.err;
-  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/files/1.pdf"), 1) << r.err;
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/files/3.pdf"), kRequestsOfOneDownload) << r.err;
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/files/1.pdf"), kRequestsOfOneDownload) << r.err;
   size_t documents = 0;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {
     documents += entry.path().filename() != kFolderIndexName;

@@ -469,9 +469,14 @@ TEST(Download, NamesOfPartsAndRecordsAreNeverAFinishedFilesOrReplaced) {
   ASSERT_TRUE(part.error.ok()) << describe_download_error(part.error);
   EXPECT_EQ(part.saved_as, folder / "Doc.pdf_PART");
 
-  // The user's own files under a record's and a .part's name.
-  write_file(folder / "f.bin.part.meta", "the user's notes");
+  // The user's own files under a record's and a .part's name. An empty .part made just now
+  // without a record is taken for another download's being set up, and waited for.
   write_file(folder / "g.bin.part", "");
+  EXPECT_EQ(DownloadJob(server.url("/x"), quick_settings()).download(folder / "g.bin", false, -1, nullptr).error.failure,
+            DownloadFailure::file_busy);
+  std::filesystem::last_write_time(folder / "g.bin.part",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+  write_file(folder / "f.bin.part.meta", "the user's notes");
   for (const char* name : {"f.bin", "g.bin"}) {
     const DownloadResult result =
         DownloadJob(server.url("/x"), quick_settings()).download(folder / name, false, -1, nullptr);
@@ -497,6 +502,26 @@ TEST(Download, NeverOverwritesAFileSilently) {
   const DownloadResult replaced = DownloadJob(server.url("/a.pdf"), quick_settings()).download(folder / "a.pdf", true, -1, nullptr);
   ASSERT_TRUE(replaced.error.ok());
   EXPECT_EQ(replaced.saved_as, folder / "a.pdf");
+  EXPECT_TRUE(read_file(folder / "a.pdf") == kContent);
+}
+
+// A download that may not go beside a taken name (a batch's, which picks its names itself) asks
+// for nothing and leaves no .part; one that may replace the file still does.
+TEST(Download, ATakenTargetIsRefusedBeforeAnyRequestWhenAsked) {
+  RawHttpServer server([&](const RawRequest&, int fd) { send_whole(fd); });
+  TempFolder folder;
+  write_file(folder / "a.pdf", "mine");
+  DownloadSettings settings = quick_settings();
+  settings.refuse_taken_target = true;
+  const DownloadResult refused = DownloadJob(server.url("/a.pdf"), settings).download(folder / "a.pdf", false, -1, nullptr);
+  EXPECT_EQ(refused.error.failure, DownloadFailure::name_taken);
+  EXPECT_EQ(server.request_count(), 0);
+  EXPECT_EQ(read_file(folder / "a.pdf"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.pdf.part"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.pdf.part.meta"));
+
+  const DownloadResult replaced = DownloadJob(server.url("/a.pdf"), settings).download(folder / "a.pdf", true, -1, nullptr);
+  ASSERT_TRUE(replaced.error.ok()) << describe_download_error(replaced.error);
   EXPECT_TRUE(read_file(folder / "a.pdf") == kContent);
 }
 

@@ -635,14 +635,24 @@ def download_by_numbers(args, procs, display, site, work):
     display.focus(chooser)
     display.key("Return")
 
+    index_path = os.path.join(home, "Downloads", "tolvaren-index.csv")
+
+    def index_text():
+        try:
+            with open(index_path, encoding="utf-8-sig") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    # The file is renamed from its .part first and recorded in the index right after.
     def saved():
-        return os.path.exists(saved_path) and not os.path.exists(saved_path + ".part")
-    wait_for(f"{saved_path} to be saved", saved, 30, 0.2)
+        return (os.path.exists(saved_path) and not os.path.exists(saved_path + ".part")
+                and os.path.basename(saved_path) in index_text())
+    wait_for(f"{saved_path} to be saved and recorded", saved, 30, 0.2)
     with open(saved_path, "rb") as f:
         if f.read() != served:
             raise Failure(f"{saved_path} differs from the served file")
-    with open(os.path.join(home, "Downloads", "tolvaren-index.csv"), encoding="utf-8-sig") as f:
-        index = f.read()
+    index = index_text()
     if f"{found}-" not in index or os.path.basename(saved_path) not in index:
         raise Failure(f"the folder's index does not record {found}'s file with its number:\n{index}")
     log(f"number box: {found} saved as {os.path.basename(saved_path)} and recorded in the index "
