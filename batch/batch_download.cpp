@@ -416,6 +416,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
   } else {
     if (!name.empty()) names_.release(name);
     slot.state.part_kept = result.part_kept;
+    slot.state.download_error = result.error;
     cancelled = cancelled || slot.cancel || result.error.failure == DownloadFailure::cancelled;
     fail(index, cancelled ? cancelled_reason() : describe_download_error(result.error), cancelled);
   }

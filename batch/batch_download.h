@@ -72,6 +72,7 @@ struct ItemState {
   IndexWriteFailure index_failure = IndexWriteFailure::none;
   int index_error = 0;             // errno, for IndexWriteFailure::system
   std::string reason;              // when failed (UTF-8)
+  DownloadError download_error;    // when the download failed: its kind, for a program's own words
   bool cancelled = false;          // failed because it was cancelled
   bool part_kept = false;          // failed, and the bytes it had are kept in its .part
 };

@@ -11,6 +11,8 @@
 
 #include "cli/check_report.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/system_error_words.h"
 #include "download/content_kind.h"
 #include "files/file_system.h"
 #include "files/plain_file.h"
@@ -33,8 +35,11 @@ class SaveFolder {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (!error && std::filesystem::is_directory(folder_, error)) return true;
-    io_.err << "tolvaren-cli: cannot save into " << utf8_of(folder_) << ": "
-            << (error ? error.message() : "not a folder") << "\n";
+    io_.err << "tolvaren-cli: "
+            << fill(_("cannot save into %1: %2"),
+                    {utf8_of(folder_),
+                     error ? system_error_words(error.value()) : _("not a folder")})
+            << "\n";
     failed_ = true;
     return false;
   }
@@ -50,9 +55,10 @@ class SaveFolder {
     }
     if (ok) return;
     failed_ = true;
-    const char* reason = file.not_plain ? "not a plain file (a link?), left alone"
-                                        : std::strerror(file.error != 0 ? file.error : errno);
-    io_.err << "tolvaren-cli: cannot save " << utf8_of(folder_ / path_from_utf8(name)) << ": " << reason << "\n";
+    const std::string reason = file.not_plain ? _("not a plain file (a link?), left alone")
+                                              : system_error_words(file.error != 0 ? file.error : errno);
+    io_.err << "tolvaren-cli: " << fill(_("cannot save %1: %2"), {utf8_of(folder_ / path_from_utf8(name)), reason})
+            << "\n";
   }
 
   bool failed() const { return failed_; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "download/content_kind.h"
 #include "text/charset.h"
 
@@ -36,42 +37,43 @@ const char* result_key(StepResult result) {
   return "unknown";
 }
 
-const char* result_words(StepResult result) {
+std::string result_words(StepResult result) {
   switch (result) {
     case StepResult::passed: return "";
-    case StepResult::not_run: return "not run";
-    case StepResult::cancelled: return "cancelled";
-    case StepResult::name_not_resolved: return "the name does not resolve";
-    case StepResult::connection_refused: return "the connection is refused";
-    case StepResult::connection_timed_out: return "the connection timed out";
-    case StepResult::unreachable: return "unreachable";
-    case StepResult::proxy_refused: return "the proxy refused the connection";
-    case StepResult::proxy_needs_password: return "the proxy wants a password (407)";
-    case StepResult::no_response: return "no reply";
-    case StepResult::error_status: return "an error status";
-    case StepResult::empty: return "an empty reply";
-    case StepResult::no_hits: return "no hit";
-    case StepResult::hit_without_link: return "the first hit has no link to the site";
-    case StepResult::hit_without_title: return "the first hit has no title";
-    case StepResult::no_download_page_link: return "no download page link";
-    case StepResult::no_address: return "no download address";
-    case StepResult::web_page: return "a web page in place of the file";
+    case StepResult::not_run: return _("not run");
+    case StepResult::cancelled: return _("cancelled");
+    case StepResult::name_not_resolved: return _("the name does not resolve");
+    case StepResult::connection_refused: return _("the connection is refused");
+    case StepResult::connection_timed_out: return _("the connection timed out");
+    case StepResult::unreachable: return _("unreachable");
+    case StepResult::proxy_refused: return _("the proxy refused the connection");
+    case StepResult::proxy_needs_password: return _("the proxy wants a password (407)");
+    case StepResult::no_response: return _("no reply");
+    case StepResult::error_status: return _("an error status");
+    case StepResult::empty: return _("an empty reply");
+    case StepResult::no_hits: return _("no hit");
+    case StepResult::hit_without_link: return _("the first hit has no link to the site");
+    case StepResult::hit_without_title: return _("the first hit has no title");
+    case StepResult::no_download_page_link: return _("no download page link");
+    case StepResult::no_address: return _("no download address");
+    case StepResult::web_page: return _("a web page in place of the file");
   }
   return "";
 }
 
+// The English words, which --json gives as they are; the report's lines translate them.
 const char* kind_words(ContentKind kind) {
   switch (kind) {
-    case ContentKind::unknown: return "unknown kind";
-    case ContentKind::empty: return "empty";
-    case ContentKind::web_page: return "web page";
+    case ContentKind::unknown: return N_("unknown kind");
+    case ContentKind::empty: return N_("empty");
+    case ContentKind::web_page: return N_("web page");
     case ContentKind::pdf: return "PDF";
     case ContentKind::zip: return "ZIP";
     case ContentKind::rar: return "RAR";
     case ContentKind::seven_zip: return "7z";
-    case ContentKind::ole: return "Office compound file";
-    case ContentKind::blank: return "blanks only";
-    case ContentKind::text: return "text";
+    case ContentKind::ole: return N_("Office compound file");
+    case ContentKind::blank: return N_("blanks only");
+    case ContentKind::text: return N_("text");
     case ContentKind::tar: return "tar";
     case ContentKind::cnki: return "CAJ";
     case ContentKind::djvu: return "DjVu";
@@ -80,7 +82,32 @@ const char* kind_words(ContentKind kind) {
     case ContentKind::jpeg: return "JPEG";
     case ContentKind::gzip: return "gzip";
   }
-  return "unknown kind";
+  return N_("unknown kind");
+}
+
+// The step's name in the report's lines.
+std::string step_words(CheckStep step) {
+  switch (step) {
+    case CheckStep::site: return _("site");
+    case CheckStep::results: return _("results");
+    case CheckStep::detail_page: return _("detail");
+    case CheckStep::download_page: return _("download");
+    case CheckStep::file: return _("file");
+  }
+  return "";
+}
+
+// `text` with spaces after it up to `columns` terminal columns (a CJK character takes two).
+std::string padded(std::string text, size_t columns) {
+  size_t width = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) ++width;
+    else if (byte >= 0xE0) width += 2;  // the lead byte of a three- or four-byte character
+    else if (byte >= 0xC0) ++width;
+  }
+  if (width < columns) text.append(columns - width, ' ');
+  return text;
 }
 
 const char* ending_key(TransferEnd ending) {
@@ -124,11 +151,11 @@ json marker_json(const std::vector<Marker>& markers) {
 // "200, 3456 bytes, 12 ms" and how the transfer ended when not whole.
 std::string exchange_figures(const Exchange& exchange) {
   const std::string time = std::to_string(exchange.time.count()) + " ms";
-  if (exchange.status == 0) return "no reply after " + time;
-  std::string figures = std::to_string(exchange.status) + ", " + std::to_string(exchange.bytes) +
-                        " bytes, " + time;
-  if (exchange.ending == TransferEnd::cut_off) figures += ", cut off";
-  if (exchange.ending == TransferEnd::redirect_refused) figures += ", redirect refused";
+  if (exchange.status == 0) return fill(_("no reply after %1"), {time});
+  std::string figures = fill(_("%1, %2 bytes, %3"), {std::to_string(exchange.status),
+                                                     std::to_string(exchange.bytes), time});
+  if (exchange.ending == TransferEnd::cut_off) figures += _(", cut off");
+  if (exchange.ending == TransferEnd::redirect_refused) figures += _(", redirect refused");
   return figures;
 }
 
@@ -143,11 +170,11 @@ json exchange_json(const Exchange& exchange) {
 
 std::string site_figures(const SiteStep& step) {
   std::string figures = one_line(step.host);
-  if (!step.proxy.empty()) figures += " through the proxy " + one_line(step.proxy);
+  if (!step.proxy.empty()) figures += fill(_(" through the proxy %1"), {one_line(step.proxy)});
   if (!step.address.empty()) figures += " (" + step.address + ")";
   if (step.result == StepResult::passed) {
-    figures += ": name " + milliseconds(step.name_time) + ", connected " +
-               milliseconds(step.connect_time);
+    figures += fill(_(": name %1, connected %2"),
+                    {milliseconds(step.name_time), milliseconds(step.connect_time)});
   }
   return figures;
 }
@@ -155,21 +182,21 @@ std::string site_figures(const SiteStep& step) {
 std::string results_figures(const ResultsStep& step) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
-  figures += ", charset " +
-             (step.charset.empty() ? std::string("not declared") : one_line(step.charset));
-  figures += ", " + std::to_string(step.hits) + (step.hits == 1 ? " hit" : " hits");
+  figures += fill(_(", charset %1"),
+                  {step.charset.empty() ? _("not declared") : one_line(step.charset)});
+  figures += fill(_n(", %1 hit", ", %1 hits", step.hits), {std::to_string(step.hits)});
   if (step.hits > 0) {
-    figures += ", first: " + quoted(step.first_title) + " " + one_line(step.first_link);
+    figures += fill(_(", first: %1 %2"), {quoted(step.first_title), one_line(step.first_link)});
   }
   if (!step.missing_markers.empty()) {
-    figures += step.hits > 0 ? "; the first hit lacks " : "; the page lacks ";
-    figures += marker_list(step.missing_markers);
+    figures += fill(step.hits > 0 ? _("; the first hit lacks %1") : _("; the page lacks %1"),
+                    {marker_list(step.missing_markers)});
   } else if (step.hits == 0) {
-    figures += "; every marker is there, but never a hit's start and end on one line";
+    figures += _("; every marker is there, but never a hit's start and end on one line");
   }
   if (step.result != StepResult::passed) {
-    figures +=
-        step.page_title.empty() ? "; no page title" : "; page title " + quoted(step.page_title);
+    figures += step.page_title.empty() ? _("; no page title")
+                                       : fill(_("; page title %1"), {quoted(step.page_title)});
   }
   return figures;
 }
@@ -178,9 +205,9 @@ std::string detail_figures(const DetailPageStep& step) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
   if (!step.download_page_path.empty()) {
-    figures += ", download page " + one_line(step.download_page_path);
+    figures += fill(_(", download page %1"), {one_line(step.download_page_path)});
   } else if (!step.missing_markers.empty()) {
-    figures += "; lacks " + marker_list(step.missing_markers);
+    figures += fill(_("; lacks %1"), {marker_list(step.missing_markers)});
   }
   return figures;
 }
@@ -189,16 +216,17 @@ std::string download_figures(const DownloadPageStep& step) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
   if (!step.address.empty()) {
-    figures += ", address " + one_line(step.address);
+    figures += fill(_(", address %1"), {one_line(step.address)});
   } else if (!step.missing_markers.empty()) {
-    figures += "; lacks " + marker_list(step.missing_markers);
+    figures += fill(_("; lacks %1"), {marker_list(step.missing_markers)});
   }
   return figures;
 }
 
-std::string file_kind(const FileStep& step) {
+// The file's kind in English (for --json), or translated (for the report's lines).
+std::string file_kind(const FileStep& step, bool translated) {
   const ContentKind kind = sniff_content(step.first_bytes);
-  std::string words = kind_words(kind);
+  std::string words = translated ? _(kind_words(kind)) : kind_words(kind);
   if (kind == ContentKind::web_page) {
     const std::string title = web_page_title(step.first_bytes);
     if (!title.empty()) words += " " + quoted(title);
@@ -209,16 +237,16 @@ std::string file_kind(const FileStep& step) {
 std::string file_figures(const FileStep& step) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
-  figures += ", " + (step.exchange.content_type.empty() ? std::string("no Content-Type")
+  figures += ", " + (step.exchange.content_type.empty() ? _("no Content-Type")
                                                           : one_line(step.exchange.content_type));
-  figures += ", size " + (step.size < 0 ? std::string("unknown") : std::to_string(step.size));
-  figures += step.resumable() ? ", resumable" : ", not resumable";
-  figures += std::string(" (ranges ") + (step.accepts_ranges ? "yes" : "no") + ", validator " +
-             (!step.etag.empty()            ? "ETag " + one_line(step.etag)
-              : !step.last_modified.empty() ? std::string("Last-Modified")
-                                            : std::string("none")) +
-             ")";
-  figures += ", " + file_kind(step);
+  figures += fill(_(", size %1"), {step.size < 0 ? _("unknown") : std::to_string(step.size)});
+  figures += step.resumable() ? _(", resumable") : _(", not resumable");
+  figures += fill(_(" (ranges %1, validator %2)"),
+                  {step.accepts_ranges ? _("yes") : _("no"),
+                   !step.etag.empty()            ? "ETag " + one_line(step.etag)
+                   : !step.last_modified.empty() ? std::string("Last-Modified")
+                                                 : _("none")});
+  figures += ", " + file_kind(step, true);
   return figures;
 }
 
@@ -281,7 +309,7 @@ json step_json(const SiteCheck& check, CheckStep step) {
                     {"etag", s.etag},
                     {"last_modified", s.last_modified},
                     {"resumable", s.resumable()},
-                    {"kind", file_kind(s)}});
+                    {"kind", file_kind(s, false)}});
       break;
     }
   }
@@ -305,15 +333,13 @@ std::vector<std::string> check_report_lines(const SiteCheck& check) {
   std::vector<std::string> lines;
   for (const CheckStep step : kCheckSteps) {
     const StepResult result = check.result(step);
-    std::string name = check_step_name(step);
-    name.resize(9, ' ');
-    std::string line = name;
+    std::string line = padded(step_words(step), 9);
     if (result == StepResult::not_run) {
-      line += "-  not run";
+      line += "-  " + result_words(result);
     } else if (result == StepResult::passed) {
       line += "✓  " + step_figures(check, step);
     } else {
-      line += "✗  " + std::string(result_words(result)) + ": " + step_figures(check, step);
+      line += "✗  " + result_words(result) + _(": ") + step_figures(check, step);
     }
     lines.push_back(std::move(line));
   }

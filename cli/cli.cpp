@@ -10,10 +10,15 @@
 #include <cmath>
 
 #include "build_version.h"
+#include "cli/cli11_words.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/settings_words.h"
+#include "download/folder_index.h"
 #include "files/file_system.h"
 #include "settings/config_path.h"
 #include "settings/network_option.h"
+#include "settings/site_host.h"
 #include "settings/site_option.h"
 
 namespace tolvaren::cli {
@@ -28,160 +33,183 @@ CLI::Validator jobs_check() {
         const char* end = value.data() + value.size();
         const auto [stop, error] = std::from_chars(value.data(), end, jobs);
         if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range)) {
-          return value + " is not a number";
+          return fill(_("%1 is not a number"), {value});
         }
         if (error != std::errc() || jobs < 1 || jobs > kMaxJobs) {
-          return value + " is not in the range 1 to " + std::to_string(kMaxJobs);
+          return fill(_("%1 is not in the range 1 to %2"), {value, std::to_string(kMaxJobs)});
         }
         return "";
       },
-      "1 to " + std::to_string(kMaxJobs));
+      fill(_("1 to %1"), {std::to_string(kMaxJobs)}));
 }
 
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, Io& io) {
-  CLI::App app("Searches a standards-document site, resolves download addresses and downloads "
-               "the files.\nText in and out is UTF-8. " +
-                   site_sources_help(),
+  use_message_language(choose_message_language(io.env, system_language()));
+  CLI::App app(_("Searches a standards-document site, resolves download addresses and downloads "
+                 "the files.\nText in and out is UTF-8. ") +
+                   fill(_("The site is the first that is set of: --site, the TOLVAREN_SITE "
+                          "environment variable,\na site= line in "
+                          "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default "
+                          "~/.config/tolvaren/tolvaren.conf),\nthe built-in %1."),
+                        {built_in_site_host()}),
                "tolvaren-cli");
-  app.set_version_flag("--version", std::string("tolvaren-cli ") + TOLVAREN_VERSION);
+  app.set_version_flag("--version", std::string("tolvaren-cli ") + TOLVAREN_VERSION,
+                       _("Display program version information and exit"));
   app.require_subcommand(1);
   app.fallthrough();
   std::optional<std::string> site;
-  app.add_option(std::string(kSiteOptionName), site, site_option_help());
+  app.add_option(std::string(kSiteOptionName), site,
+                 _("The site's HOST[:PORT], e.g. example.org or 127.0.0.1:8765 (no IPv6 address)"));
   std::optional<std::string> proxy;
-  app.add_option(std::string(kProxyOptionName), proxy, proxy_option_help());
+  app.add_option(std::string(kProxyOptionName), proxy,
+                 _("The proxy of every request, e.g. http://127.0.0.1:3128; '' for none (default: "
+                   "the proxy=\nline of tolvaren.conf, else http_proxy, https_proxy, all_proxy and "
+                   "no_proxy)"));
   std::optional<std::string> delay;
-  app.add_option(std::string(kDelayOptionName), delay, delay_option_help())->option_text("SECONDS");
+  app.add_option(std::string(kDelayOptionName), delay,
+                 _("At least SECONDS (a decimal, e.g. 1.5) between the starts of two requests to "
+                   "the site\n(default: the request_delay= line of tolvaren.conf, else 0)"))
+      ->option_text(_("SECONDS"));
 
   std::string keyword;
   std::optional<std::string> number;
   bool search_json = false;
   CLI::App* search = app.add_subcommand(
-      "search", "Lists the hits for KEYWORD: TITLE<TAB>LINK per line, LINK as the window shows it");
+      "search", _("Lists the hits for KEYWORD: TITLE<TAB>LINK per line, LINK as the window shows it"));
   search->add_flag("--json", search_json,
-                   "One JSON array of {\"title\", \"link\", \"url\"} instead, with \"number\" and "
-                   "\"year\"\nwhere the title holds a standard number");
+                   _("One JSON array of {\"title\", \"link\", \"url\"} instead, with \"number\" and "
+                     "\"year\"\nwhere the title holds a standard number"));
   search->add_option("--number", number,
-                     "The hits whose titles hold this standard number (CODE NUMBER[-YEAR], e.g. "
-                     "GB 50016-2014),\nnewest edition first; without a year every edition");
-  CLI::Option* keyword_option = search->add_option("KEYWORD", keyword, "What to search for");
+                     _("The hits whose titles hold this standard number (CODE NUMBER[-YEAR], e.g. "
+                       "GB 50016-2014),\nnewest edition first; without a year every edition"))
+      ->type_name(_("NUMBER"));
+  CLI::Option* keyword_option = search->add_option("KEYWORD", keyword, _("What to search for"));
   search->callback([&] {
-    if (!number && keyword_option->count() == 0) throw CLI::RequiredError("KEYWORD or --number");
+    if (!number && keyword_option->count() == 0) throw CLI::RequiredError(_("KEYWORD or --number"));
   });
 
   std::vector<std::string> links;
   bool resolve_json = false;
   CLI::App* resolve = app.add_subcommand(
-      "resolve", "Resolves each LINK's download address: LINK<TAB>ADDRESS per line");
+      "resolve", _("Resolves each LINK's download address: LINK<TAB>ADDRESS per line"));
   resolve->add_flag("--json", resolve_json,
-                    "One JSON array of {\"link\", \"address\"} ({\"error\", \"reason\"} for a "
-                    "failure) instead");
-  resolve->add_option("LINK", links, "A hit's LINK as search prints it, or its detail page's "
-                                     "http:// address")
+                    _("One JSON array of {\"link\", \"address\"} ({\"error\", \"reason\", "
+                      "\"code\"} for a failure) instead"));
+  resolve->add_option("LINK", links, _("A hit's LINK as search prints it, or its detail page's "
+                                       "http:// address"))
       ->required();
 
   GetOptions get_options;
   std::string folder = default_download_folder();
   CLI::App* get = app.add_subcommand(
-      "get", "Downloads every LINK, --search hit and --from-file link; prints each saved path");
-  get->footer("Files are named after the hit's title where it is known (else the server's "
-              "name), never\noverwritten (a second copy gets a numbered name); the .part file "
-              "of an interrupted run\nis resumed. Ctrl+C stops, keeps the .part files and exits "
-              "with 130.");
+      "get", _("Downloads every LINK, --search hit and --from-file link; prints each saved path"));
+  get->footer(_("Files are named after the hit's title where it is known (else the server's "
+                "name), never\noverwritten (a second copy gets a numbered name); the .part file "
+                "of an interrupted run\nis resumed. Ctrl+C stops, keeps the .part files and exits "
+                "with 130."));
   get->add_option("-o,--output", folder,
-                  "The folder for the files (default: " +
-                      (folder == "." ? std::string("the current one") : folder) + ")");
-  get->add_option("--jobs", get_options.jobs, "Downloads at once (1 to " + std::to_string(kMaxJobs) + ")")
+                  folder == "." ? _("The folder for the files (default: the current one)")
+                                : fill(_("The folder for the files (default: %1)"), {folder}))
+      ->type_name(_("DIR"));
+  get->add_option("--jobs", get_options.jobs, fill(_("Downloads at once (1 to %1)"), {std::to_string(kMaxJobs)}))
       ->default_val(kDefaultJobs)
       ->check(jobs_check());
-  get->add_option("--search", get_options.search, "Also get every hit of this keyword");
+  get->add_option("--search", get_options.search, _("Also get every hit of this keyword"))
+      ->type_name(_("KEYWORD"));
   get->add_option("--from-file", get_options.from_file,
-                  "Also get every line of FILE (- for standard input): LINK or TITLE<TAB>LINK; "
-                  "blank lines\nand lines starting with # are skipped");
+                  _("Also get every line of FILE (- for standard input): LINK or TITLE<TAB>LINK; "
+                    "blank lines\nand lines starting with # are skipped"))
+      ->type_name(_("FILE"));
   get->add_flag("--again", get_options.again,
-                "Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
-                "(a numbered copy); without it such a link is skipped with 已存在：FILE");
+                _("Also download what the folder's index (tolvaren-index.csv) shows saved there\n"
+                  "(a numbered copy); without it such a link is skipped with \"already there: FILE\""));
   get->add_option("--failed", get_options.failed,
-                  "At the end (also after Ctrl+C), make FILE the list of every item not saved\n"
-                  "(failed, stopped, not started): a link as a --from-file line (TITLE<TAB>LINK),\n"
-                  "a number as a --numbers line; FILE may be the input list itself");
+                  _("At the end (also after Ctrl+C), make FILE the list of every item not saved\n"
+                    "(failed, stopped, not started): a link as a --from-file line (TITLE<TAB>LINK),\n"
+                    "a number as a --numbers line; FILE may be the input list itself"))
+      ->type_name(_("FILE"));
   get->add_option("--number", get_options.numbers,
-                  "Also get this standard number (repeatable): the edition its year names, else "
-                  "the newest")
-      ->type_name("NUMBER");
+                  _("Also get this standard number (repeatable): the edition its year names, else "
+                    "the newest"))
+      ->type_name(_("NUMBER"));
   get->add_option("--numbers", get_options.numbers_file,
-                  "Also get every standard number of FILE (- for standard input), one a line; "
-                  "blank lines\nand lines starting with # are skipped")
-      ->type_name("FILE");
+                  _("Also get every standard number of FILE (- for standard input), one a line; "
+                    "blank lines\nand lines starting with # are skipped"))
+      ->type_name(_("FILE"));
   get->add_flag("--update", get_options.update,
-                "Download the newer edition of every standard that outdated names into the folder\n"
-                "(-o DIR or the one LINK argument, which is then a folder) and move each replaced\n"
-                "file into its 已被代替 subfolder, recording both in the index");
-  get->add_option("LINK", get_options.links, "A hit's LINK or detail page address");
+                fill(_("Download the newer edition of every standard that outdated names into the "
+                       "folder\n(-o DIR or the one LINK argument, which is then a folder) and move "
+                       "each replaced\nfile into its %1 subfolder, recording both in the index"),
+                     {kReplacedFolderName}));
+  get->add_option("LINK", get_options.links, _("A hit's LINK or detail page address"));
 
   std::string verify_folder = ".";
   bool verify_repair = false;
   bool verify_prune = false;
   CLI::App* verify = app.add_subcommand(
-      "verify", "Checks the files of DIR against its index (tolvaren-index.csv): one line per "
-                "missing or\nchanged file; exit 0 when everything matches");
-  verify->add_option("DIR", verify_folder, "The folder (default: the current one)");
+      "verify", _("Checks the files of DIR against its index (tolvaren-index.csv): one line per "
+                  "missing or\nchanged file; exit 0 when everything matches"));
+  verify->add_option("DIR", verify_folder, _("The folder (default: the current one)"));
   CLI::Option* repair_flag = verify->add_flag(
       "--repair", verify_repair,
-      "Download each missing or changed file again under its recorded name; a changed file is\n"
-      "first kept as \"NAME (已修改).EXT\". Never deletes a file");
+      fill(_("Download each missing or changed file again under its recorded name; a changed "
+             "file is\nfirst kept as \"%1\". Never deletes a file"),
+           {"NAME (已修改).EXT"}));
   verify->add_flag("--prune", verify_prune,
-                   "Drop the index rows of files that are no longer in the folder (each named)")
+                   _("Drop the index rows of files that are no longer in the folder (each named)"))
       ->excludes(repair_flag);
 
   OutdatedOptions outdated_options;
   std::string outdated_folder = ".";
   CLI::App* outdated = app.add_subcommand(
-      "outdated", "Looks up every standard of DIR's index on the site: current, a newer edition, gone "
-                  "from the\nsite, or the look-up failed; a line each and a count");
-  outdated->footer("Exit status 0 when every standard is current, 1 when one has a newer edition, is "
-                   "gone or\ncould not be looked up (a results page cut off on the way is such a "
-                   "failure), 2 for a usage error.\nget --update DIR downloads the newer editions.");
-  outdated->add_option("DIR", outdated_folder, "The folder (default: the current one)");
+      "outdated", _("Looks up every standard of DIR's index on the site: current, a newer edition, "
+                    "gone from the\nsite, or the look-up failed; a line each and a count"));
+  outdated->footer(_("Exit status 0 when every standard is current, 1 when one has a newer edition, "
+                     "is gone or\ncould not be looked up (a results page cut off on the way is such "
+                     "a failure), 2 for a usage error.\nget --update DIR downloads the newer "
+                     "editions."));
+  outdated->add_option("DIR", outdated_folder, _("The folder (default: the current one)"));
   outdated->add_flag("--json", outdated_options.json,
-                     "One JSON object instead: {\"standards\": [{\"number\", \"file\", \"state\", "
-                     "\"site_number\",\n\"site_title\", \"link\", \"reason\"}], \"current\", "
-                     "\"newer\", \"gone\", \"failed\"}");
+                     _("One JSON object instead: {\"standards\": [{\"number\", \"file\", \"state\", "
+                       "\"site_number\",\n\"site_title\", \"link\", \"reason\"}], \"current\", "
+                       "\"newer\", \"gone\", \"failed\"}"));
   outdated->add_option("--jobs", outdated_options.jobs,
-                       "Look-ups at once (1 to " + std::to_string(kMaxJobs) + ")")
+                       fill(_("Look-ups at once (1 to %1)"), {std::to_string(kMaxJobs)}))
       ->default_val(kLookupsAtOnce)
       ->check(jobs_check());
 
   ListOptions list_options;
   std::string list_folder = ".";
   CLI::App* list = app.add_subcommand(
-      "list", "Lists the standards of DIR's index by code, number and year: NUMBER<TAB>TITLE<TAB>FILE"
-              "<TAB>STATE");
-  list->add_option("DIR", list_folder, "The folder (default: the current one)");
+      "list", _("Lists the standards of DIR's index by code, number and year: "
+                "NUMBER<TAB>TITLE<TAB>FILE<TAB>STATE"));
+  list->add_option("DIR", list_folder, _("The folder (default: the current one)"));
   list->add_option("WORDS", list_options.words,
-                   "Only the standards whose number or title holds every word (case and width "
-                   "alike)");
-  CLI::Option* list_json = list->add_flag("--json", list_options.json, "One JSON array instead");
+                   _("Only the standards whose number or title holds every word (case and width "
+                     "alike)"));
+  CLI::Option* list_json = list->add_flag("--json", list_options.json, _("One JSON array instead"));
   list->add_flag("--csv", list_options.csv,
-                 "CSV for a spreadsheet instead (UTF-8 with a byte-order mark): 编号,标题,文件,状态")
+                 fill(_("CSV for a spreadsheet instead (UTF-8 with a byte-order mark): %1"),
+                      {"编号,标题,文件,状态"}))
       ->excludes(list_json);
 
   CheckOptions check_options;
   CLI::App* check = app.add_subcommand(
-      "check", "Walks the road once (site, results page, detail page, download page, file) and "
-               "prints a line a step");
-  check->footer("Exit status 0 when every step passes, 1 at the first that fails (the later "
-                "ones are not run).\nWith --save, attach the folder's files to a bug report.");
-  check->add_flag("--json", check_options.json, "One JSON array of the steps instead");
+      "check", _("Walks the road once (site, results page, detail page, download page, file) and "
+                 "prints a line a step"));
+  check->footer(_("Exit status 0 when every step passes, 1 at the first that fails (the later "
+                  "ones are not run).\nWith --save, attach the folder's files to a bug report."));
+  check->add_flag("--json", check_options.json, _("One JSON array of the steps instead"));
   check->add_option("--save", check_options.save,
-                    "Keep every page, its headers and the report as files in DIR")
-      ->type_name("DIR");
-  check->add_option("KEYWORD", check_options.keyword, "What to search for (default: GB)");
+                    _("Keep every page, its headers and the report as files in DIR"))
+      ->type_name(_("DIR"));
+  check->add_option("KEYWORD", check_options.keyword, _("What to search for (default: GB)"));
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
+  use_message_language_in_cli11(app);
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
@@ -207,12 +235,12 @@ int run(const std::vector<std::string>& arguments, Io& io) {
 
   const ProgramSite chosen = start_site("tolvaren-cli", site, io.env);
   if (!chosen.ok()) {
-    io.err << chosen.refusal;
+    io.err << settings_refusal_words(chosen.refusal);
     return kSiteRefusedExitCode;
   }
   const ProgramNetwork network = start_network("tolvaren-cli", proxy, delay, io.env);
   if (!network.ok()) {
-    io.err << network.refusal;
+    io.err << settings_refusal_words(network.refusal);
     return kNetworkRefusedExitCode;
   }
   const std::atomic<bool> never{false};

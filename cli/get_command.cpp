@@ -13,20 +13,21 @@
 #include <optional>
 
 #include "batch/batch_download.h"
-#include "app/texts.h"
-#include "text/charset.h"
 #include "cli/commands.h"
-#include "files/file_system.h"
 #include "cli/keyword.h"
 #include "cli/link_list.h"
+#include "cli/messages.h"
 #include "cli/number_lookup.h"
 #include "cli/outdated_report.h"
-#include "collection/replaced_files.h"
 #include "cli/output.h"
 #include "cli/progress_board.h"
 #include "cli/search_failure.h"
 #include "cli/site_link.h"
+#include "cli/system_error_words.h"
+#include "cli/window_words.h"
+#include "collection/replaced_files.h"
 #include "files/atomic_replace.h"
+#include "files/file_system.h"
 #include "site/number_list.h"
 #include "site/standard_number.h"
 
@@ -37,10 +38,10 @@ namespace {
 std::string index_failure_text(IndexWriteFailure failure, int error) {
   switch (failure) {
     case IndexWriteFailure::none: return "";
-    case IndexWriteFailure::invalid_row: return "the row cannot be written";
-    case IndexWriteFailure::not_plain_file: return "the index is not a plain file";
-    case IndexWriteFailure::too_large: return "the index is full";
-    case IndexWriteFailure::system: return std::strerror(error);
+    case IndexWriteFailure::invalid_row: return _("the row cannot be written");
+    case IndexWriteFailure::not_plain_file: return _("the index is not a plain file");
+    case IndexWriteFailure::too_large: return _("the index is full");
+    case IndexWriteFailure::system: return system_error_words(error);
   }
   return "";
 }
@@ -52,9 +53,9 @@ std::optional<int> read_list(const Session& session, const std::string& path, Io
   list = read_link_list(path, io.in_fd, io.in, *session.cancel);
   if (list.failure == ListFailure::interrupted) return kExitInterrupted;
   if (!list.ok()) {
-    const std::string name = path == "-" ? "standard input" : one_line(path);
-    io.err << "tolvaren-cli: cannot read the list " << name << ": " << describe_list_failure(list)
-           << "\n";
+    const std::string name = path == "-" ? _("standard input") : one_line(path);
+    io.err << "tolvaren-cli: "
+           << fill(_("cannot read the list %1: %2"), {name, describe_list_failure(list)}) << "\n";
     return kExitFailed;
   }
   return std::nullopt;
@@ -69,8 +70,10 @@ std::optional<int> gather_numbers(const Session& session, const GetOptions& opti
   for (const std::string& text : options.numbers) {
     const std::optional<StandardNumber> number = parse_standard_number(text);
     if (!number) {
-      io.err << "tolvaren-cli: " << one_line(text)
-             << ": not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)\n";
+      io.err << "tolvaren-cli: "
+             << fill(_("%1: not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)"),
+                     {one_line(text)})
+             << "\n";
       return kExitUsage;
     }
     numbers.push_back(*number);
@@ -81,14 +84,16 @@ std::optional<int> gather_numbers(const Session& session, const GetOptions& opti
   if (file.failure == ListFailure::interrupted) return kExitInterrupted;
   const NumberList list = parse_number_list(file.bytes);
   if (!file.ok() || !list.ok()) {
-    const std::string name = path == "-" ? "standard input" : one_line(path);
-    io.err << "tolvaren-cli: cannot read the list " << name << ": "
-           << (file.ok() ? "it holds more than " + std::to_string(kMaxListedNumbers) + " numbers"
-                         : describe_list_failure(file))
+    const std::string name = path == "-" ? _("standard input") : one_line(path);
+    io.err << "tolvaren-cli: "
+           << fill(_("cannot read the list %1: %2"),
+                   {name, file.ok() ? fill(_("it holds more than %1 numbers"),
+                                           {std::to_string(kMaxListedNumbers)})
+                                    : describe_list_failure(file)})
            << "\n";
     return kExitFailed;
   }
-  for (const std::string& skipped : texts::skipped_list_lines(list)) io.err << skipped << "\n";
+  for (const std::string& skipped : skipped_list_words(list)) io.err << skipped << "\n";
   numbers.insert(numbers.end(), list.numbers.begin(), list.numbers.end());
   return std::nullopt;
 }
@@ -177,9 +182,9 @@ class GetRun {
     if (link.empty() && !item.number.empty()) {
       // The wanted edition: the first of the matches, newest first.
       const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
-      if (!wanted) return {"", "not a standard number: " + one_line(item.number)};
+      if (!wanted) return {"", fill(_("not a standard number: %1"), {one_line(item.number)})};
       const NumberLookup lookup = look_up_number(own, *wanted);
-      if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
+      if (std::string failure = number_lookup_failure_words(*wanted, lookup); !failure.empty()) {
         return {"", std::move(failure)};
       }
       const BatchItem chosen = hit_item(lookup.matches.front());
@@ -187,11 +192,15 @@ class GetRun {
       title = chosen.title;
       if (lookup.tied) {
         const std::lock_guard<std::mutex> guard(notes_mutex_);
-        notes_.push_back("两个结果版本相同，取页面中的第一个：" + one_line(title));
+        notes_.push_back(
+            fill(_("two hits of the same edition; the first on the page is taken: %1"),
+                 {one_line(title)}));
       }
     }
     const LinkResolution resolution = resolve_link(own, link);
-    if (!resolution.ok()) return {"", resolution.reason + " (" + resolution.error + ")"};
+    if (!resolution.ok()) {
+      return {"", fill(_("%1 (%2)"), {resolution.reason_words, resolution.error_words})};
+    }
     return {resolution.address, "", title, link, normalised_title_number(title)};
   }
 
@@ -235,24 +244,31 @@ class GetRun {
         // that cannot be told ends the run: the batch stops as on Ctrl+C.
         if (!io_.out) output_error_.store(errno != 0 ? errno : EIO);
       }
-      if (!io_.err_is_terminal) board_.event("saved: " + saved);
+      if (!io_.err_is_terminal) board_.event(fill(_("saved: %1"), {saved}));
       if (state.index_failure != IndexWriteFailure::none) {
         // The file is there, but the folder's record of it is not: the run did not do all it
         // says it does.
         failed_ = true;
-        board_.event("not recorded in " + std::string(kFolderIndexName) + ": " + saved + ": " +
-                     index_failure_text(state.index_failure, state.index_error));
+        board_.event(fill(_("not recorded in %1: %2: %3"),
+                          {kFolderIndexName, saved,
+                           index_failure_text(state.index_failure, state.index_error)}));
       }
     } else if (state.phase == ItemPhase::already_saved) {
-      board_.event("已存在：" + utf8_of(state.saved_as));
+      board_.event(fill(_("already there: %1"), {utf8_of(state.saved_as)}));
     } else if (state.cancelled) {
       if (!state.name.empty()) {
-        board_.event("stopped: " + state.name + (state.part_kept ? " (the .part file is kept)" : ""));
+        board_.event(state.part_kept ? fill(_("stopped: %1 (the .part file is kept)"), {state.name})
+                                     : fill(_("stopped: %1"), {state.name}));
       }
     } else {
       failed_ = true;
-      board_.event("failed: " + one_line(link) + ": " +
-                   (state.name.empty() ? state.reason : state.name + ": " + state.reason));
+      // A download's failure in the run's words; a resolution's reason is already in them.
+      const std::string reason = state.download_error.ok()
+                                     ? state.reason
+                                     : download_failure_words(state.download_error);
+      board_.event(state.name.empty() ? fill(_("failed: %1: %2"), {one_line(link), reason})
+                                      : fill(_("failed: %1: %2: %3"),
+                                             {one_line(link), state.name, reason}));
     }
   }
 
@@ -273,10 +289,10 @@ class GetRun {
 // over it), or nullopt when it can.
 std::optional<std::string> failed_list_refusal(const std::filesystem::path& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return "a folder";
+  if (std::filesystem::is_directory(path, error)) return _("a folder");
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  if (!std::filesystem::is_directory(folder, error)) return "no folder " + utf8_of(folder);
-  if (const int refusal = folder_write_error(folder); refusal != 0) return std::strerror(refusal);
+  if (!std::filesystem::is_directory(folder, error)) return fill(_("no folder %1"), {utf8_of(folder)});
+  if (const int refusal = folder_write_error(folder); refusal != 0) return system_error_words(refusal);
   return std::nullopt;
 }
 
@@ -295,8 +311,9 @@ bool write_unsaved_list(const std::filesystem::path& path, const std::vector<Bat
   }
   const int error = replace_file_atomically(path, lines);
   if (error == 0) return true;
-  io.err << "tolvaren-cli: cannot write the list " << one_line(utf8_of(path)) << ": "
-         << std::strerror(error) << "\n";
+  io.err << "tolvaren-cli: "
+         << fill(_("cannot write the list %1: %2"), {one_line(utf8_of(path)), system_error_words(error)})
+         << "\n";
   return false;
 }
 
@@ -305,7 +322,7 @@ bool write_unsaved_list(const std::filesystem::path& path, const std::vector<Bat
 int run_update(const Session& session, const GetOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(utf8_of(options.folder)) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
     return kExitUsage;
   }
   const FolderCheck check = check_folder(session, options.folder, kLookupsAtOnce, io);
@@ -316,19 +333,24 @@ int run_update(const Session& session, const GetOptions& options, Io& io) {
   for (size_t i = 0; i < check.held.size(); ++i) {
     const EditionCheck& edition = check.checks[i];
     if (edition.state == EditionState::failed) {
-      io.err << "failed: " << one_line(check.held[i].number.normalised()) << ": "
-             << one_line(lookup_failure_words(check.held[i].number, edition)) << "\n";
+      io.err << fill(_("failed: %1: %2"), {one_line(check.held[i].number.normalised()),
+                                            one_line(lookup_failure_words(check.held[i].number, edition))})
+             << "\n";
       failed = true;
     } else if (edition.state == EditionState::gone) {
-      io.err << "gone: " << one_line(check.held[i].number.normalised()) << " is not on the site any more\n";
+      io.err << fill(_("gone: %1 is not on the site any more"), {one_line(check.held[i].number.normalised())})
+             << "\n";
     } else if (edition.state == EditionState::newer) {
       items.push_back(newer_edition_item(edition));
       standard_of.push_back(i);
     }
   }
   if (items.empty()) {
-    io.err << "tolvaren-cli: no newer editions for " << check.held.size() << " standard(s) of "
-           << one_line(utf8_of(options.folder)) << "\n";
+    io.err << "tolvaren-cli: "
+           << fill(_n("no newer editions for %1 standard of %2", "no newer editions for %1 standards of %2",
+                      check.held.size()),
+                   {std::to_string(check.held.size()), one_line(utf8_of(options.folder))})
+           << "\n";
     return failed ? kExitFailed : kExitOk;
   }
   GetRun run(session, options, io);
@@ -339,10 +361,12 @@ int run_update(const Session& session, const GetOptions& options, Io& io) {
     for (const ReplacedFile& file :
          replace_old_editions(options.folder, check.held[standard_of[item]].rows, items[item].number)) {
       if (file.recorded) {
-        io.err << "replaced: " << one_line(file.old_name) << " -> " << one_line(file.moved.recorded_name) << "\n";
+        io.err << fill(_("replaced: %1 -> %2"), {one_line(file.old_name), one_line(file.moved.recorded_name)})
+               << "\n";
       } else {
-        io.err << "not moved: " << one_line(file.old_name)
-               << (file.moved.ok() ? ": moved, but the index could not be changed" : ": it is not a plain file here")
+        io.err << fill(file.moved.ok() ? _("not moved: %1: moved, but the index could not be changed")
+                                         : _("not moved: %1: it is not a plain file here"),
+                       {one_line(file.old_name)})
                << "\n";
         failed = true;
       }
@@ -359,8 +383,9 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   if (options.update) {
     if (options.search || options.from_file || !options.numbers.empty() || options.numbers_file ||
         options.links.size() > 1) {
-      io.err << "tolvaren-cli get: --update takes one folder and no LINKs, --search, --from-file, --number "
-                "or --numbers\n";
+      io.err << "tolvaren-cli get: "
+             << _("--update takes one folder and no LINKs, --search, --from-file, --number or --numbers")
+             << "\n";
       return kExitUsage;
     }
     GetOptions update = options;
@@ -371,8 +396,9 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   // Refused before any request, so that a run never ends with its failures nowhere to go.
   if (options.failed) {
     if (const auto refusal = failed_list_refusal(*options.failed)) {
-      io.err << "tolvaren-cli: --failed " << one_line(*options.failed)
-             << ": cannot write the list there (" << *refusal << ")\n";
+      io.err << "tolvaren-cli: --failed "
+             << fill(_("%1: cannot write the list there (%2)"), {one_line(*options.failed), *refusal})
+             << "\n";
       return kExitUsage;
     }
   }
@@ -382,8 +408,9 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   if (const auto code = gather_numbers(session, options, io, numbers)) return *code;
   if (const auto code = gather_items(session, options, io, items, failed)) return *code;
   if (items.empty() && numbers.empty() && !failed && !session.cancel->load()) {
-    io.err << "tolvaren-cli get: nothing to get (give LINKs, --search, --from-file, --number or "
-              "--numbers)\n";
+    io.err << "tolvaren-cli get: "
+           << _("nothing to get (give LINKs, --search, --from-file, --number or --numbers)")
+           << "\n";
     return kExitUsage;
   }
   // From here every ending leaves in the --failed list each item not saved (failed, stopped or
@@ -406,7 +433,8 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   std::error_code error;
   std::filesystem::create_directories(options.folder, error);
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: cannot use the folder " << utf8_of(options.folder) << "\n";
+    io.err << "tolvaren-cli: " << fill(_("cannot use the folder %1"), {utf8_of(options.folder)})
+           << "\n";
     list_unsaved();
     return kExitFailed;
   }

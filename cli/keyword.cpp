@@ -2,8 +2,9 @@
 
 #include <ostream>
 
-#include "app/texts.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/window_words.h"
 #include "download/file_name.h"
 #include "text/charset.h"
 #include "text/utf8.h"
@@ -23,13 +24,16 @@ KeywordProblem keyword_problem(std::string_view keyword) {
 bool keyword_usable(std::string_view keyword, Io& io) {
   switch (keyword_problem(keyword)) {
     case KeywordProblem::none: return true;
-    case KeywordProblem::empty: io.err << gbk_to_utf8(texts::kNoKeyword) << "\n"; break;
+    case KeywordProblem::empty: io.err << no_keyword_words() << "\n"; break;
     case KeywordProblem::not_utf8:
-      io.err << "tolvaren-cli: the keyword is not UTF-8 text\n";
+      io.err << "tolvaren-cli: " << _("the keyword is not UTF-8 text") << "\n";
       break;
     case KeywordProblem::not_gbk:
-      io.err << "tolvaren-cli: the keyword \"" << one_line(std::string(keyword))
-             << "\" has characters that the site's character set (GBK) cannot hold\n";
+      io.err << "tolvaren-cli: "
+             << fill(_("the keyword \"%1\" has characters that the site's character set (GBK) "
+                       "cannot hold"),
+                     {one_line(std::string(keyword))})
+             << "\n";
       break;
   }
   return false;

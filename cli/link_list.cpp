@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/messages.h"
+#include "cli/system_error_words.h"
 #include "download/file_name.h"
 #include "files/file_system.h"
 #include "files/plain_file.h"
@@ -182,25 +184,25 @@ std::string describe_list_failure(const ListBytes& list) {
 }
 
 std::string describe_list_failure(const LinkList& list) {
-  const std::string line = "line " + std::to_string(list.line) + " ";
+  const std::string line = std::to_string(list.line);
   switch (list.failure) {
     case ListFailure::none:
     case ListFailure::interrupted: return "";
     case ListFailure::cannot_open:
-    case ListFailure::cannot_read: return std::strerror(list.error);
+    case ListFailure::cannot_read: return system_error_words(list.error);
     case ListFailure::line_too_long:
-      return line + "is longer than " + std::to_string(kMaxListLineBytes) + " bytes";
+      return fill(_("line %1 is longer than %2 bytes"), {line, std::to_string(kMaxListLineBytes)});
     case ListFailure::too_many_lines:
-      return line + "is one too many: a list holds at most " + std::to_string(kMaxListLines) +
-             " lines";
+      return fill(_("line %1 is one too many: a list holds at most %2 lines"),
+                  {line, std::to_string(kMaxListLines)});
     case ListFailure::too_many_items:
-      return line + "is one link too many: a list holds at most " +
-             std::to_string(kMaxListItems) + " links";
+      return fill(_("line %1 is one link too many: a list holds at most %2 links"),
+                  {line, std::to_string(kMaxListItems)});
     case ListFailure::control_character:
-      return line + "holds a control character (a NUL byte?)";
-    case ListFailure::not_utf8: return line + "is not UTF-8 text";
+      return fill(_("line %1 holds a control character (a NUL byte?)"), {line});
+    case ListFailure::not_utf8: return fill(_("line %1 is not UTF-8 text"), {line});
     case ListFailure::too_large:
-      return "it is larger than " + std::to_string(kMaxListBytes / (1024 * 1024)) + " MiB";
+      return fill(_("it is larger than %1 MiB"), {std::to_string(kMaxListBytes / (1024 * 1024))});
   }
   return "";
 }

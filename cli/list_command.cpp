@@ -6,14 +6,26 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "files/file_system.h"
+#include "cli/messages.h"
 #include "cli/output.h"
 #include "collection/catalogue_rows.h"
+#include "files/file_system.h"
 
 namespace tolvaren::cli {
 
 namespace {
 
+// The state as a person reads it, in the run's language.
+std::string state_line_words(const CatalogueRow& row) {
+  switch (row.state) {
+    case CatalogueState::saved: return _("saved");
+    case CatalogueState::replaced: return fill(_("replaced by %1"), {row.row.replaced_by});
+    case CatalogueState::missing: return _("file missing");
+  }
+  return "";
+}
+
+// The state as the CSV gives it: the index's own words, the same in every language.
 std::string state_words(const CatalogueRow& row) {
   switch (row.state) {
     case CatalogueState::saved: return "已保存";
@@ -51,12 +63,16 @@ std::string csv_field(const std::string& text) {
 int run_list(const ListOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(utf8_of(options.folder)) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
     return kExitUsage;
   }
   const FolderIndex index = read_folder_index(options.folder);
   if (!index.problems.empty()) {
-    io.err << "tolvaren-cli: " << index.problems.size() << " line(s) of the index were not read (see verify)\n";
+    io.err << "tolvaren-cli: "
+           << fill(_n("%1 line of the index was not read (see verify)",
+                      "%1 lines of the index were not read (see verify)", index.problems.size()),
+                   {std::to_string(index.problems.size())})
+           << "\n";
   }
   const std::vector<CatalogueRow> rows = catalogue_rows(index, options.folder, options.words);
   if (options.json) {
@@ -77,7 +93,7 @@ int run_list(const ListOptions& options, Io& io) {
   } else {
     for (const CatalogueRow& row : rows) {
       io.out << one_line(row.number) << '\t' << one_line(row.row.title) << '\t' << one_line(row.row.file_name)
-             << '\t' << one_line(state_words(row)) << '\n';
+             << '\t' << one_line(state_line_words(row)) << '\n';
     }
   }
   if (const auto failure = output_failure(io)) return *failure;

@@ -6,9 +6,10 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "files/file_system.h"
+#include "cli/messages.h"
 #include "cli/outdated_report.h"
 #include "cli/output.h"
+#include "files/file_system.h"
 #include "text/charset.h"
 
 namespace tolvaren::cli {
@@ -16,7 +17,7 @@ namespace tolvaren::cli {
 int run_outdated(const Session& session, const OutdatedOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << one_line(utf8_of(options.folder)) << ": not a folder\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
     return kExitUsage;
   }
   const FolderCheck result = check_folder(session, options.folder, options.jobs, io);
@@ -36,18 +37,18 @@ int run_outdated(const Session& session, const OutdatedOptions& options, Io& io)
         entry["site_title"] = gbk_to_utf8(check.newest_hit.title.view());
         entry["link"] = gbk_to_utf8(check.newest_hit.link_cell.view());
       }
-      if (check.state == EditionState::failed) entry["reason"] = lookup_failure_words(held.number, check);
+      if (check.state == EditionState::failed) entry["reason"] = lookup_failure_reason(held.number, check);
       standards.push_back(std::move(entry));
       continue;
     }
-    io.out << edition_state_name(check.state) << ": " << one_line(number);
+    io.out << edition_state_words(check.state) << _(": ") << one_line(number);
     switch (check.state) {
-      case EditionState::current: io.out << " (" << one_line(file) << ")"; break;
+      case EditionState::current: io.out << fill(_(" (%1)"), {one_line(file)}); break;
       case EditionState::newer:
-        io.out << " -> " << one_line(gbk_to_utf8(check.newest_hit.title.view())) << " (" << one_line(file) << ")";
+        io.out << fill(_(" -> %1 (%2)"), {one_line(gbk_to_utf8(check.newest_hit.title.view())), one_line(file)});
         break;
-      case EditionState::gone: io.out << " is not on the site any more (" << one_line(file) << ")"; break;
-      case EditionState::failed: io.out << ": " << one_line(lookup_failure_words(held.number, check)); break;
+      case EditionState::gone: io.out << fill(_(" is not on the site any more (%1)"), {one_line(file)}); break;
+      case EditionState::failed: io.out << _(": ") << one_line(lookup_failure_words(held.number, check)); break;
     }
     io.out << "\n";
   }
@@ -61,8 +62,11 @@ int run_outdated(const Session& session, const OutdatedOptions& options, Io& io)
                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
            << "\n";
   } else {
-    io.out << result.held.size() << " standard(s): " << current << " current, " << newer << " newer, " << gone
-           << " gone, " << failed << " failed\n";
+    io.out << fill(_n("%1 standard: %2 current, %3 newer, %4 gone, %5 failed",
+                      "%1 standards: %2 current, %3 newer, %4 gone, %5 failed", result.held.size()),
+                   {std::to_string(result.held.size()), std::to_string(current), std::to_string(newer),
+                    std::to_string(gone), std::to_string(failed)})
+           << "\n";
   }
   if (const auto failure = output_failure(io)) return *failure;
   return current == result.held.size() ? kExitOk : kExitFailed;

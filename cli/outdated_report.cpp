@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "app/texts.h"
+#include "cli/messages.h"
+#include "cli/window_words.h"
 #include "text/charset.h"
 
 namespace tolvaren::cli {
@@ -21,12 +23,28 @@ FolderCheck check_folder(const Session& session, const std::filesystem::path& fo
   const size_t total = result.held.size();
   result.checks = check_editions(result.held, settings, [&](size_t, const EditionCheck&) {
     ++done;
-    if (io.err_is_terminal) io.err << "\r查新 " << done << "/" << total << (done == total ? "\n" : "") << std::flush;
+    if (io.err_is_terminal) {
+      io.err << "\r" << fill(_("checked %1/%2"), {std::to_string(done), std::to_string(total)})
+             << (done == total ? "\n" : "") << std::flush;
+    }
   });
   return result;
 }
 
 std::string lookup_failure_words(const StandardNumber& held, const EditionCheck& check) {
+  switch (check.ending) {
+    case TransferEnd::complete:
+    case TransferEnd::no_response: break;
+    case TransferEnd::cut_off: return _("the results page was cut off on the way (not checked)");
+    case TransferEnd::cancelled: return _("interrupted");
+    case TransferEnd::redirect_refused: return _("the results page redirected too often or elsewhere");
+    case TransferEnd::proxy_refused:
+    case TransferEnd::proxy_needs_password: break;
+  }
+  return number_lookup_words(held, check.hits_searched, check.ending);
+}
+
+std::string lookup_failure_reason(const StandardNumber& held, const EditionCheck& check) {
   switch (check.ending) {
     case TransferEnd::complete:
     case TransferEnd::no_response: break;
@@ -37,6 +55,16 @@ std::string lookup_failure_words(const StandardNumber& held, const EditionCheck&
     case TransferEnd::proxy_needs_password: break;
   }
   return texts::number_lookup_reason(held, check.hits_searched, check.ending);
+}
+
+std::string edition_state_words(EditionState state) {
+  switch (state) {
+    case EditionState::current: return _("current");
+    case EditionState::newer: return _("newer");
+    case EditionState::gone: return _("gone");
+    case EditionState::failed: return _("failed");
+  }
+  return _("failed");
 }
 
 const char* edition_state_name(EditionState state) {

@@ -22,8 +22,13 @@ struct FolderCheck {
 // terminal.
 FolderCheck check_folder(const Session& session, const std::filesystem::path& folder, int at_once, Io& io);
 
-// Why a look-up failed, in words: "the results page was cut off", the proxy's refusal...
+// Why a look-up failed, in the run's language: "the results page was cut off", the proxy's
+// refusal...
 std::string lookup_failure_words(const StandardNumber& held, const EditionCheck& check);
+// The same in every language, for --json.
+std::string lookup_failure_reason(const StandardNumber& held, const EditionCheck& check);
+// The state as a person reads it at the start of outdated's line, in the run's language.
+std::string edition_state_words(EditionState state);
 
 // "current", "newer", "gone", "failed".
 const char* edition_state_name(EditionState state);

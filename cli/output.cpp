@@ -4,6 +4,9 @@
 #include <cstring>
 #include <ostream>
 
+#include "cli/messages.h"
+#include "cli/system_error_words.h"
+
 namespace tolvaren::cli {
 
 std::optional<int> output_failure(Io& io) {
@@ -14,8 +17,10 @@ std::optional<int> output_failure(Io& io) {
 
 int output_failure_code(int error, Io& io) {
   if (error == EPIPE) return kExitOutputClosed;
-  io.err << "tolvaren-cli: cannot write to standard output: "
-         << (error != 0 ? std::strerror(error) : "write error") << "\n";
+  io.err << "tolvaren-cli: "
+         << fill(_("cannot write to standard output: %1"),
+                 {error != 0 ? system_error_words(error) : _("write error")})
+         << "\n";
   return kExitFailed;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/progress_board.h"
 
+#include "cli/messages.h"
+#include "cli/window_words.h"
 #include "cli/commands.h"
 #include "download/progress_text.h"
 
@@ -29,7 +31,7 @@ int ProgressBoard::start(const std::string& name) {
   const int id = next_id_++;
   names_[id] = one_line(name);
   if (!live_) {
-    err_ << "started: " << names_[id] << "\n" << std::flush;
+    err_ << fill(_("started: %1"), {names_[id]}) << "\n" << std::flush;
     return id;
   }
   lines_[id] = shorten(names_[id], kNameCharacters);
@@ -42,8 +44,8 @@ void ProgressBoard::update(int id, const DownloadProgress& progress) {
   std::lock_guard<std::mutex> guard(mutex_);
   const auto name = names_.find(id);
   if (name == names_.end()) return;
-  lines_[id] = shorten(name->second, kNameCharacters) + "  " + describe_amount(progress) + "  " +
-               describe_rate(progress);
+  lines_[id] = shorten(name->second, kNameCharacters) + "  " + amount_words(progress) + "  " +
+               rate_words(progress);
   if (std::chrono::steady_clock::now() - last_draw_ >= kRedrawInterval) redraw();
 }
 

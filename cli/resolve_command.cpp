@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/number_lookup.h"
 #include "cli/output.h"
+#include "cli/window_words.h"
 
 namespace tolvaren::cli {
 
@@ -47,12 +48,13 @@ int run_resolve(const Session& session, const std::vector<std::string>& links, b
       } else {
         entry["error"] = r.error;
         entry["reason"] = r.reason;
+        entry["code"] = resolve_failure_code(r.failure);
       }
       list.push_back(std::move(entry));
     } else if (r.ok()) {
       io.out << one_line(links[k]) << '\t' << one_line(r.address) << '\n';
     } else {
-      io.err << "tolvaren-cli: " << one_line(links[k]) << ": " << r.reason << "\n";
+      io.err << "tolvaren-cli: " << one_line(links[k]) << ": " << r.reason_words << "\n";
     }
   }
   if (json) io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

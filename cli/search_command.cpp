@@ -4,11 +4,12 @@
 
 #include <ostream>
 
-#include "app/texts.h"
 #include "cli/commands.h"
 #include "cli/keyword.h"
 #include "cli/number_lookup.h"
 #include "cli/output.h"
+#include "cli/messages.h"
+#include "cli/window_words.h"
 #include "cli/search_failure.h"
 #include "text/charset.h"
 #include "text/utf8.h"
@@ -79,7 +80,7 @@ int run_search(const Session& session, const std::string& keyword, bool json, Io
   if (const auto failure = output_failure(io)) return *failure;
   // The hits of a page cut off on the way are printed, but they are not all of them.
   if (!result.whole) {
-    io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";
+    io.err << results_page_cut_words() << "\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -88,20 +89,22 @@ int run_search(const Session& session, const std::string& keyword, bool json, Io
 int run_number_search(const Session& session, const std::string& number, bool json, Io& io) {
   const std::optional<StandardNumber> wanted = parse_standard_number(number);
   if (!wanted) {
-    io.err << "tolvaren-cli: " << one_line(number)
-           << ": not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)\n";
+    io.err << "tolvaren-cli: "
+           << fill(_("%1: not a standard number (CODE NUMBER[-YEAR], e.g. GB 50016-2014)"),
+                   {one_line(number)})
+           << "\n";
     return kExitUsage;
   }
   const NumberLookup lookup = look_up_number(session, *wanted);
   if (session.cancel->load()) return kExitInterrupted;
   if (lookup.matches.empty()) {
-    io.err << texts::number_lookup_reason(*wanted, lookup.hits_searched, lookup.ending) << "\n";
+    io.err << number_lookup_words(*wanted, lookup.hits_searched, lookup.ending) << "\n";
     return kExitFailed;
   }
   print_hits(match_items(lookup), json, io);
   if (const auto failure = output_failure(io)) return *failure;
   if (!lookup.whole) {
-    io.err << gbk_to_utf8(texts::kResultsPageCut) << "\n";
+    io.err << results_page_cut_words() << "\n";
     return kExitFailed;
   }
   return kExitOk;

@@ -2,9 +2,8 @@
 
 #include <ostream>
 
-#include "app/texts.h"
-#include "download/progress_text.h"
-#include "text/charset.h"
+#include "cli/messages.h"
+#include "cli/window_words.h"
 
 namespace tolvaren::cli {
 
@@ -14,37 +13,40 @@ namespace {
 // so that its missing hits are the search's own result.
 const char* connection_cause(ConnectFailure failure) {
   switch (failure) {
-    case ConnectFailure::name_not_resolved: return "the site's name does not resolve";
-    case ConnectFailure::refused: return "the site refused the connection";
-    case ConnectFailure::timed_out: return "the site did not answer in time";
-    case ConnectFailure::unreachable: return "the site cannot be reached";
+    case ConnectFailure::name_not_resolved: return N_("the site's name does not resolve");
+    case ConnectFailure::refused: return N_("the site refused the connection");
+    case ConnectFailure::timed_out: return N_("the site did not answer in time");
+    case ConnectFailure::unreachable: return N_("the site cannot be reached");
     case ConnectFailure::none:
     case ConnectFailure::cancelled: break;
   }
   return nullptr;
 }
 
-constexpr char kSeeCheck[] = " (tolvaren-cli check shows where the road to the site breaks)";
+// The cause, and where to look further.
+std::string with_check(const std::string& cause) {
+  return fill(_("%1 (tolvaren-cli check shows where the road to the site breaks)"), {cause});
+}
 
 }  // namespace
 
 std::string search_failure_text(const SearchResult& result) {
-  if (const char* proxy = texts::proxy_failure_text(result.ending)) return gbk_to_utf8(proxy);
+  if (auto proxy = proxy_failure_words(result.ending)) return std::move(*proxy);
   if (result.ending == TransferEnd::no_response) {
     const char* cause = connection_cause(result.connect_failure);
-    return std::string(cause != nullptr ? cause : "the site sent no reply") + kSeeCheck;
+    return with_check(cause != nullptr ? _(cause) : _("the site sent no reply"));
   }
   // The site answers a search without hits with 404 and an empty page.
   if (result.status != 0 && result.status != 404 && (result.status < 200 || result.status > 299)) {
-    std::string text = "the site answered HTTP status " + std::to_string(result.status);
-    if (result.site_wait) text += ", " + describe_site_wait(static_cast<int>(result.site_wait->count()));
-    return text + kSeeCheck;
+    std::string text = fill(_("the site answered HTTP status %1"), {std::to_string(result.status)});
+    if (result.site_wait) text += _(", ") + site_wait_words(static_cast<int>(result.site_wait->count()));
+    return with_check(text);
   }
-  return gbk_to_utf8(texts::kSearchFailed);
+  return search_failed_words();
 }
 
 std::function<void(int seconds)> site_wait_teller(Io& io) {
-  return [&io](int seconds) { io.err << describe_site_wait(seconds) << "\n" << std::flush; };
+  return [&io](int seconds) { io.err << site_wait_words(seconds) << "\n" << std::flush; };
 }
 
 }  // namespace tolvaren::cli

@@ -16,7 +16,7 @@ namespace tolvaren::cli {
 // The one line (UTF-8, no line end) for a search whose `result` holds no hit.
 std::string search_failure_text(const SearchResult& result);
 
-// Says each wait the site asks for ("网站要求等待 N 秒") on a line of standard error, for
+// Says each wait the site asks for ("the site asks to wait N s") on a line of standard error, for
 // search_site's on_site_wait. REQUIRES: nothing else writes to standard error meanwhile.
 std::function<void(int seconds)> site_wait_teller(Io& io);
 

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "app/texts.h"
+#include "cli/messages.h"
+#include "cli/window_words.h"
 #include "site/resolution.h"
 #include "site/search_steps.h"
 #include "text/charset.h"
@@ -48,6 +50,11 @@ LinkResolution resolve_link(const Session& session, const std::string& link) {
   result.error = gbk_to_utf8(no_link ? texts::kNoLink : texts::kResolveFailed);
   result.reason = no_link && !link.empty() ? "not a page of the site " + session.site
                                            : gbk_to_utf8(texts::resolve_failure_reason(resolution.failure));
+  result.failure = resolution.failure;
+  result.error_words = resolve_error_words(resolution.failure);
+  result.reason_words = no_link && !link.empty()
+                            ? fill(_("not a page of the site %1"), {session.site})
+                            : resolve_failure_words(resolution.failure);
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include "download/download_job.h"
 #include "site/hit.h"
 #include "site/page_fetch.h"
+#include "site/resolution.h"
 #include "http/connection_pool.h"
 
 namespace tolvaren::cli {
@@ -51,6 +52,11 @@ struct LinkResolution {
   std::string title;    // on success: the detail page's title, where it has one (UTF-8)
   std::string error;    // on failure: the status text the window shows (UTF-8)
   std::string reason;   // on failure: what went wrong, the window's message where it has one
+  // The two above in the run's language, for a person; error and reason are the same in every
+  // language, for --json.
+  std::string error_words;
+  std::string reason_words;
+  ResolveFailure failure = ResolveFailure::none;
   bool ok() const { return error.empty(); }
 };
 

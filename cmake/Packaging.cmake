@@ -20,6 +20,22 @@ foreach(manual ${TOLVAREN_MANUALS})
   list(APPEND manual_outputs ${output})
   install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# The same pages in Chinese (docs/man/zh_CN), which man shows under a Chinese locale. groff
+# breaks lines between Chinese characters only when told: line-breaks.roff goes in after .TH.
+set(line_breaks ${PROJECT_SOURCE_DIR}/docs/man/zh_CN/line-breaks.roff)
+foreach(manual ${TOLVAREN_MANUALS})
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/zh_CN/${manual}.scd)
+  set(output ${CMAKE_BINARY_DIR}/man/zh_CN/${manual}.gz)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/zh_CN
+    COMMAND sh -c "\"${SCDOC}\" < \"${source}\" | sed '/^\\.TH /r ${line_breaks}' | \"${GZIP}\" -9n > \"${output}\""
+    DEPENDS ${source} ${line_breaks}
+    COMMENT "Manual page ${manual} (zh_CN)"
+    VERBATIM)
+  list(APPEND manual_outputs ${output})
+  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
+endforeach()
 add_custom_target(manuals ALL DEPENDS ${manual_outputs})
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/completion/tolvaren-cli.bash

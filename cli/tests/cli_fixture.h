@@ -1,6 +1,6 @@
 // Running tolvaren-cli in-process against the demo site: the command line goes to cli::run with
-// string streams, an environment of its own (no configuration file of the user's) and a folder
-// for the downloads.
+// string streams, an environment of its own (no configuration file of the user's, no locale:
+// English) and a folder for the downloads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +48,10 @@ class CliTest : public ::testing::Test {
     env_["HOME"] = folder_.string();
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // The runs from here on see a Chinese user's locale, in which tolvaren-cli says the window's
+  // words where it shares them.
+  void speak_chinese() { env_["LANG"] = "zh_CN.UTF-8"; }
 
   // Runs "tolvaren-cli ARGS..." with `input` on standard input.
   CliResult run(std::vector<std::string> args, const std::string& input = "") {

@@ -109,6 +109,7 @@ TEST_F(CliTest, SearchJsonHasTitleLinkAndUrl) {
 }
 
 TEST_F(CliTest, SearchWithoutHitsFailsWithTheWindowsText) {
+  speak_chinese();
   for (const bool json : {false, true}) {
     const CliResult r =
         json ? run_on_site({"search", "--json", "无此规范"}) : run_on_site({"search", "无此规范"});
@@ -238,7 +239,7 @@ TEST_F(CliTest, GetSkipsWhatTheIndexShowsSavedUnlessAgain) {
   r = run_on_site({"get", "-o", folder_.string(), link});
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("已存在：" + target.string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("already there: " + target.string()), std::string::npos) << r.err;
   EXPECT_EQ(read_file(folder_ / std::string(kFolderIndexName)), index);  // nothing downloaded
 
   r = run_on_site({"get", "-o", folder_.string(), "--again", link});
@@ -305,7 +306,7 @@ TEST_F(CliTest, GetNamesEachFailureAndStillSavesTheRest) {
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(read_file(folder_ / demo::standard_file_name(s)), demo::standard_file(s));
   EXPECT_NE(r.err.find("failed: " + site_->host() + "/std/999999.html: " +
-                       utf8(texts::kDetailPageFailed)),
+                       "Resolving the address failed the 1st time, please try again!"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("failed: elsewhere.example/x: not a page of the site"), std::string::npos)
@@ -314,6 +315,7 @@ TEST_F(CliTest, GetNamesEachFailureAndStillSavesTheRest) {
 
 // A port on which nothing listens: bound by a site that has stopped again.
 TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
+  speak_chinese();
   std::string dead;
   {
     auto gone = demo::start_demo_site();
@@ -321,7 +323,7 @@ TEST_F(CliTest, ADeadSiteFailsClearlyWithoutHanging) {
     dead = gone->host();
   }
   // Named as what it is, not as a search without hits.
-  const std::string refused = "the site refused the connection (tolvaren-cli check shows where the road to the site breaks)";
+  const std::string refused = "网站拒绝连接（tolvaren-cli check 可以查出通往网站的路断在哪里）";
   const CliResult search = run({"--site", dead, "search", "GB"});
   EXPECT_EQ(search.code, kExitFailed);
   EXPECT_EQ(search.err, refused + "\n");
@@ -440,6 +442,7 @@ TEST_F(CliTest, SearchKeepsEachHitsTitleAndLinkTogetherWhenSomeAreEmpty) {
 // A site whose download address answers 404 and whose second detail page is missing: each
 // failure is named with the download dialog's or the window's wording, and nothing is saved.
 TEST_F(CliTest, FailuresOfTheFileServerAreNamedWithTheDialogsWording) {
+  speak_chinese();
   tolvaren::testing::TestSite faulty;
   faulty.page("/std/1.html", "<a onclick=\"window.open('down.aspx?id=1')\">x</a>");
   faulty.page("/down.aspx?id=1", "<a href=\"http://" + faulty.host() +

@@ -54,7 +54,7 @@ TEST_F(Collection, AFolderOfOldEditionsIsMadeCurrentByGetUpdate) {
                                  "newer: GB 90012-2010 -> GB 90012-2018 虚构建筑防火通用规范 (防火 2010.pdf)",
                                  "current: GB/T 90001-2020 (GB_T 90001-2020 示例混凝土强度检验方法.pdf)",
                                  "newer: JGJ/T 9104-2011 -> JGJ/T 9104-2017 演示钢结构焊接技术规程 (焊接.pdf)",
-                                 "3 standard(s): 1 current, 2 newer, 0 gone, 0 failed"}))
+                                 "3 standards: 1 current, 2 newer, 0 gone, 0 failed"}))
       << r.out;
 
   r = run_on_site({"get", "--update", folder_.string()});
@@ -92,9 +92,9 @@ TEST_F(Collection, AFolderOfOldEditionsIsMadeCurrentByGetUpdate) {
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 5u) << r.out;
   EXPECT_TRUE(lines[0].starts_with("GB 90012-2010\t")) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with("\t已被代替/防火 2010.pdf\t已被代替：GB 90012-2018")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("\t已被代替/防火 2010.pdf\treplaced by GB 90012-2018")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("GB 90012-2018\t")) << lines[1];
-  EXPECT_TRUE(lines[1].ends_with("\t已保存")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with("\tsaved")) << lines[1];
   EXPECT_TRUE(lines[2].starts_with("GB/T 90001-2020\t")) << lines[2];
   EXPECT_TRUE(lines[3].starts_with("JGJ/T 9104-2011\t")) << lines[3];
   EXPECT_TRUE(lines[4].starts_with("JGJ/T 9104-2017\t")) << lines[4];
@@ -106,7 +106,7 @@ TEST_F(Collection, ListFiltersByFoldedWordsAndWritesCsvForASpreadsheet) {
   CliResult r = run({"list", folder_.string(), "ｃｏｎｃｒｅｔｅ", "gb/t"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(lines_of(r.out), std::vector<std::string>{"GB/T 90047-2016\tGB/T 90047-2016 Sample Concrete Mix "
-                                                      "Design Guide\t=mix.pdf\t已保存"});
+                                                      "Design Guide\t=mix.pdf\tsaved"});
   r = run({"list", folder_.string(), "--csv"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "\xEF\xBB\xBF编号,标题,文件,状态\r\n"

@@ -42,8 +42,8 @@ TEST_F(CliTest, AFailedSearchNamesItsCause) {
       {"no-such-host.invalid", std::string("the site's name does not resolve") + kSeeCheck},
       {unreachable.host(), std::string("the site did not answer in time") + kSeeCheck},
       {broken.host(), std::string("the site answered HTTP status 500") + kSeeCheck},
-      {missing.host(), gbk_to_utf8(texts::kSearchFailed)},
-      {empty.host(), gbk_to_utf8(texts::kSearchFailed)},
+      {missing.host(), "Nothing came back: the search failed!"},
+      {empty.host(), "Nothing came back: the search failed!"},
   };
   for (const Case& c : cases) {
     const CliResult search = run({"--site", c.site, "search", "GB"});
@@ -63,13 +63,13 @@ TEST_F(CliTest, ASearchTheSiteAsksToWaitShowsTheWait) {
                                 "Content-Length: 0\r\nConnection: close\r\n\r\n");
   });
   page_limits_.site_wait_retries = 1;
-  const std::string end = "the site answered HTTP status 429, 网站要求等待 1 秒" + std::string(kSeeCheck);
+  const std::string end = "the site answered HTTP status 429, the site asks to wait 1 s" + std::string(kSeeCheck);
   const CliResult search = run({"--site", busy.host(), "search", "GB"});
   EXPECT_EQ(search.code, kExitFailed);
-  EXPECT_EQ(search.err, "网站要求等待 1 秒\n" + end + "\n");
+  EXPECT_EQ(search.err, "the site asks to wait 1 s\n" + end + "\n");
   const CliResult get = run({"--site", busy.host(), "get", "-o", folder_.string(), "--search", "GB"});
   EXPECT_EQ(get.code, kExitFailed);
-  EXPECT_EQ(get.err, "网站要求等待 1 秒\ntolvaren-cli: GB: " + end + "\n");
+  EXPECT_EQ(get.err, "the site asks to wait 1 s\ntolvaren-cli: GB: " + end + "\n");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "cli/commands.h"
 #include "cli/link_list.h"
 #include "cli/tests/cli_fixture.h"
-#include "text/charset.h"
 #include "tools/demo_site/catalogue.h"
 #include "tools/demo_site/pages.h"
 
@@ -129,7 +128,7 @@ TEST_F(CliTest, KeywordsThatTheSiteCannotTakeAreRefused) {
     std::vector<std::string> args;
     std::string err;
   };
-  const std::string no_keyword = gbk_to_utf8(texts::kNoKeyword);
+  const std::string no_keyword = "What are you looking for? Give a keyword to search for!";
   const Case cases[] = {
       {{"search", ""}, no_keyword},
       {{"get", "--search", ""}, no_keyword},

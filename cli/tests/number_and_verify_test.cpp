@@ -64,7 +64,7 @@ TEST_F(NumberSearch, AYearChoosesThatEditionAndAMissingOneSaysHowManyHitsCame) {
   r = search({"--number", "GB 50016-1999"});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "未找到：GB 50016-1999（搜索到 5 条结果）\n");
+  EXPECT_EQ(r.err, "not found: GB 50016-1999 (5 hits searched)\n");
 
   r = search({"--number", "防火规范"});
   EXPECT_EQ(r.code, kExitUsage);
@@ -110,14 +110,14 @@ TEST_F(NumberSearch, GetSavesTheChosenEditionOnceAndListsTheNumberWithoutAMatch)
   const std::filesystem::path saved = out / "建筑设计防火规范 ＧＢ　５００１６－２０１４.pdf";
   EXPECT_EQ(r.out, saved.string() + "\n");
   EXPECT_EQ(read_file(saved), "%PDF-1.4 edition 3");
-  EXPECT_NE(r.err.find("未找到：GB 50016-1999（搜索到 5 条结果）"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not found: GB 50016-1999 (5 hits searched)"), std::string::npos) << r.err;
   EXPECT_EQ(read_file(failed), "GB 50016-1999\n");
 
   const size_t requests = site_.requests().size();
   r = get({"GB 50016"});
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("已存在：" + saved.string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("already there: " + saved.string()), std::string::npos) << r.err;
   // The search and the resolution run again to learn the link; the file is not asked for.
   const std::vector<std::string> after = site_.requests();
   EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(requests), after.end(),
@@ -182,7 +182,7 @@ TEST_F(NumberSearch, GetNumbersReadsAListInEachEncodingItsEditorsWrite) {
         run({"--site", site_.host(), "get", "-o", out.string(), "--numbers", list.string()});
     ASSERT_EQ(r.code, kExitOk) << c.what << ": " << r.err;
     EXPECT_EQ(r.out, (out / "GB 50016-2006 建筑设计防火规范.pdf").string() + "\n") << c.what;
-    EXPECT_NE(r.err.find("第 1 行没有标准编号，已跳过\n"), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find("line 1 holds no standard number; skipped\n"), std::string::npos) << c.what << ": " << r.err;
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(CliTest, GetNumberFailsOnACutResultsPage) {
   const CliResult r = run({"--site", site.host(), "get", "-o", out.string(), "--number", "GB 7"});
   EXPECT_EQ(r.code, kExitFailed) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("结果页不完整"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The results page is incomplete"), std::string::npos) << r.err;
   const std::lock_guard<std::mutex> guard(targets_mutex);
   EXPECT_EQ(std::count(targets.begin(), targets.end(), "/std/1.html"), 0);
 }

@@ -30,7 +30,7 @@ class ProcessTest : public CliTest {
  protected:
   // Starts tolvaren-cli ARGS with `in` and `out` as its standard input and output; standard
   // error goes to a file. The environment is the test's own without a site or settings of the
-  // user's.
+  // user's, and with the fixture's locale (none unless a test sets one) in place of its own.
   Child start(const std::vector<std::string>& args, int in, int out) {
     Child child;
     child.err_file = folder_ / ("err" + std::to_string(children_++));
@@ -43,9 +43,13 @@ class ProcessTest : public CliTest {
     for (char** v = environ; *v != nullptr; ++v) {
       const std::string_view variable(*v);
       if (!variable.starts_with("HOME=") && !variable.starts_with("TOLVAREN_SITE=") &&
-          !variable.starts_with("XDG_CONFIG_HOME=")) {
+          !variable.starts_with("XDG_CONFIG_HOME=") && !variable.starts_with("LANG") &&
+          !variable.starts_with("LC_")) {
         variables.emplace_back(variable);
       }
+    }
+    for (const auto& [name, value] : env_) {
+      if (name != "HOME") variables.push_back(name + "=" + value);
     }
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
@@ -157,6 +161,31 @@ TEST_F(ProcessTest, AFullOutputFailsAndAClosedPipeEndsQuietly) {
   ASSERT_TRUE(WIFSIGNALED(quiet.status)) << quiet.status;
   EXPECT_EQ(WTERMSIG(quiet.status), SIGPIPE);
   EXPECT_EQ(quiet.err, "");
+}
+
+// The program chooses its language from the environment it is started with, its help and
+// CLI11's own usage errors included.
+TEST_F(ProcessTest, TheLocaleChoosesTheLanguageOfHelpAndUsageErrors) {
+  const Descriptor null_in(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  struct Case {
+    std::string lang;
+    std::string usage;  // the help's usage line
+    std::string unexpected;
+  };
+  for (const Case& c : {Case{"zh_CN.UTF-8", "\n用法: tolvaren-cli", "多余的参数：bogus"},
+                        Case{"C.UTF-8", "\nUsage: tolvaren-cli", "This argument was not expected: bogus"}}) {
+    env_["LANG"] = c.lang;
+    const std::filesystem::path help_file = folder_ / "help.txt";
+    const Descriptor help_out(open(help_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const Ended help = wait(start({"--help"}, null_in.fd, help_out.fd));
+    EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == kExitOk) << help.err;
+    EXPECT_NE(read_file(help_file).find(c.usage), std::string::npos) << c.lang << ": " << read_file(help_file);
+
+    const Descriptor null_out(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const Ended usage = wait(start({"search", "GB", "bogus"}, null_in.fd, null_out.fd));
+    EXPECT_TRUE(WIFEXITED(usage.status) && WEXITSTATUS(usage.status) == kExitUsage) << usage.err;
+    EXPECT_NE(usage.err.find(c.unexpected), std::string::npos) << c.lang << ": " << usage.err;
+  }
 }
 
 }  // namespace

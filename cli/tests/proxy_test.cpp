@@ -63,6 +63,7 @@ TEST_F(CliTest, TheEnvironmentsProxyUnlessNoneIsAsked) {
 }
 
 TEST_F(CliTest, AProxyThatRefusesOrWantsAPasswordIsNamed) {
+  speak_chinese();
   ForwardingProxy wants_password(ForwardingProxy::Mode::require_password);
   const std::string link = site_->host() + demo::detail_path(demo::catalogue()[0]);
   struct Case {

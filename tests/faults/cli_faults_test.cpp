@@ -2,8 +2,9 @@
 // loops, floods, answers garbage or an error status, on each of its pages and on the file, and
 // that offers hostile file names. Every run goes through cli::run with shortened time-outs and
 // a watchdog that fails the test (and interrupts the run) instead of hanging. Each case states
-// the exit code and the words on standard error; afterwards nothing may lie outside the output
-// folder, and a .part only when something of the file arrived.
+// the exit code and the words on standard error (in Chinese, the window's words); afterwards
+// nothing may lie outside the output folder, and a .part only when something of the file
+// arrived.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,7 +149,10 @@ class CliFaults : public ::testing::Test {
     std::ostringstream out, err;
     cli::Io io{in, out, err};
     io.interrupted = &interrupted_;
-    io.env = [](const char*) -> const char* { return nullptr; };
+    // A Chinese user's locale: tolvaren-cli says the window's own words for what both show.
+    io.env = [](const char* name) -> const char* {
+      return std::string_view(name) == "LANG" ? "zh_CN.UTF-8" : nullptr;
+    };
     io.page_limits = page_limits_;
     io.download_settings = download_settings_;
     CliRun result;
@@ -274,7 +278,7 @@ TEST_P(CliPageFaults, SearchNamesTheFailedSearch) {
   // 没有内容，搜索失败！ for a page that came without hits; a fetch that failed on the way names
   // its cause and points to tolvaren-cli check.
   EXPECT_TRUE(r.err == window_text(texts::kSearchFailed) + "\n" ||
-              r.err.ends_with(" (tolvaren-cli check shows where the road to the site breaks)\n"))
+              r.err.ends_with("（tolvaren-cli check 可以查出通往网站的路断在哪里）\n"))
       << r.err;
 }
 
@@ -311,8 +315,8 @@ TEST_P(CliPageFaults, GetNamesTheFailedResolutionAndWritesNothing) {
   EXPECT_EQ(r.code, cli::kExitFailed);
   EXPECT_EQ(r.out, "");
   // 第N次解析地址失败，请重试！ (解析下载地址失败，错误代码001！)
-  EXPECT_EQ(r.err, "failed: " + host() + kDetailTarget + ": " + detail_page_failure() + " (" +
-                       window_text(texts::kResolveFailed) + ")\n");
+  EXPECT_EQ(r.err, "失败：" + host() + kDetailTarget + "：" + detail_page_failure() + "（" +
+                       window_text(texts::kResolveFailed) + "）\n");
   EXPECT_EQ(out_files(), std::vector<std::string>{});
 }
 
@@ -323,12 +327,12 @@ TEST_P(CliPageFaults, GetNamesTheFailedDownloadPageOrTheUnusableAddress) {
   EXPECT_EQ(r.code, cli::kExitFailed);
   EXPECT_EQ(r.out, "");
   if (GetParam().reading == Reading::fetch_fails) {
-    EXPECT_EQ(r.err, "failed: " + link() + ": " + window_text(texts::kDownloadPageFailed) + " (" +
-                         window_text(texts::kResolveFailed) + ")\n");
+    EXPECT_EQ(r.err, "失败：" + link() + "：" + window_text(texts::kDownloadPageFailed) + "（" +
+                         window_text(texts::kResolveFailed) + "）\n");
   } else {
     // "http://" alone is no address to download from.
-    EXPECT_EQ(r.err, "failed: " + link() + ": 下载页中没有下载地址 (" +
-                         window_text(texts::kResolveFailed) + ")\n");
+    EXPECT_EQ(r.err, "失败：" + link() + "：下载页中没有下载地址（" +
+                         window_text(texts::kResolveFailed) + "）\n");
   }
   EXPECT_EQ(out_files(), std::vector<std::string>{});
 }
@@ -425,9 +429,9 @@ TEST_P(CliFileFaults, GetNamesTheDownloadFailureAndKeepsOnlyWhatArrived) {
   EXPECT_EQ(r.out, "");
   const std::string words = describe_download_error(c.error);
   if (c.at_probe) {
-    EXPECT_EQ(r.err, "failed: " + link() + ": " + words + "\n");
+    EXPECT_EQ(r.err, "失败：" + link() + "：" + words + "\n");
   } else {
-    EXPECT_EQ(r.err, "started: 1.bin\nfailed: " + link() + ": 1.bin: " + words + "\n");
+    EXPECT_EQ(r.err, "开始：1.bin\n失败：" + link() + "：1.bin：" + words + "\n");
   }
   if (c.bytes_kept == 0) {
     EXPECT_EQ(out_files(), std::vector<std::string>{});
@@ -516,7 +520,7 @@ TEST_F(CliFaults, GetRetriesAFileServerThatFailsOnceAndSavesTheFileWhole) {
     const CliRun r = get(std::string("get, file server ") + c.name, site_.host());
     ASSERT_EQ(r.code, cli::kExitOk) << r.err;
     EXPECT_EQ(r.out, (out() / "1.bin").string() + "\n");
-    EXPECT_EQ(r.err, "started: 1.bin\nsaved: " + (out() / "1.bin").string() + "\n");
+    EXPECT_EQ(r.err, "开始：1.bin\n已保存：" + (out() / "1.bin").string() + "\n");
     EXPECT_TRUE(read_file(out() / "1.bin") == kFile);
     // The saved file and the folder's index, which records it.
     EXPECT_EQ(out_files(), (std::vector<std::string>{"1.bin", "tolvaren-index.csv"}));

@@ -54,35 +54,8 @@ TEST(ListCsv, QuotesAsRfc4180SaysAndDefusesFormulas) {
                          .toUtf8());
 }
 
-class ListActionsTest : public WindowTest {
+class ListActionsTest : public SiteWindowTest {
  protected:
-  void SetUp() override {
-    site_ = demo::start_demo_site();
-    ASSERT_NE(site_, nullptr);
-    // The settings go to a folder of the test's own.
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    old_config_ = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-    set_folder_chooser([this](QWidget*, const QString& start) {
-      chooser_starts_.append(start);
-      return QString::fromStdString(downloads_.path().string());
-    });
-    WindowTest::SetUp();
-    show_window();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    set_folder_chooser({});
-    set_save_file_chooser({});
-    if (old_config_) {
-      setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-    site_.reset();
-  }
-  std::string site_host() override { return site_->host(); }
-
   // Fills the list as a search does, with every entry of the catalogue.
   void fill_list() {
     for (const demo::Standard& s : demo::catalogue()) {
@@ -144,11 +117,6 @@ class ListActionsTest : public WindowTest {
     chooser->reject();
   }
 
-  std::unique_ptr<demo::DemoSite> site_;
-  TempFolder config_;
-  TempFolder downloads_;
-  std::optional<std::string> old_config_;
-  QStringList chooser_starts_;
 };
 
 TEST_F(ListActionsTest, ClicksWithCtrlAndShiftAndCtrlASelectSeveralRows) {

@@ -29,42 +29,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutdatedDialogTest : public WindowTest {
+class OutdatedDialogTest : public SiteWindowTest {
  protected:
-  void SetUp() override {
-    site_ = demo::start_demo_site();
-    ASSERT_NE(site_, nullptr);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    old_config_ = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-    set_folder_chooser([this](QWidget*, const QString&) { return QString::fromStdString(folder_.path().string()); });
-    WindowTest::SetUp();
-    show_window();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    QThreadPool::globalInstance()->waitForDone();
-    set_folder_chooser({});
-    if (old_config_) {
-      setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-    site_.reset();
-  }
-  std::string site_host() override { return site_->host(); }
-
   // An edition the site has replaced: its file and its row in the folder's index.
   void hold(const std::string& number, const std::string& name, const std::string& file_name) {
     const std::string content = "old edition of " + number;
-    write_file(folder_ / file_name, content);
+    write_file(downloads_ / file_name, content);
     SavedFile row;
     row.standard_number = number;
     row.title = number + " " + name;
     row.file_name = file_name;
     row.bytes = content.size();
     row.sha256 = sha256_of(content);
-    ASSERT_TRUE(record_saved_file(folder_.path(), row).ok());
+    ASSERT_TRUE(record_saved_file(downloads_.path(), row).ok());
   }
 
   // Opens the 查新 dialog through the result list's context menu.
@@ -89,10 +66,6 @@ class OutdatedDialogTest : public WindowTest {
 
   QString cell(OutdatedDialog* dialog, int row, int column) { return dialog->table()->item(row, column)->text(); }
 
-  std::unique_ptr<demo::DemoSite> site_;
-  TempFolder config_;
-  TempFolder folder_;
-  std::optional<std::string> old_config_;
 };
 
 TEST_F(OutdatedDialogTest, OldEditionsAreListedAndReplacedThroughTheDownloadList) {
@@ -101,8 +74,8 @@ TEST_F(OutdatedDialogTest, OldEditionsAreListedAndReplacedThroughTheDownloadList
   hold("GB/T 90001-2020", "示例混凝土强度检验方法", "混凝土.pdf");
   hold("GB 77777-2010", "网站上没有的规范", "没有.pdf");
   // A name already taken in 已被代替/.
-  fs::create_directory(folder_ / "已被代替");
-  write_file(folder_ / "已被代替" / "焊接.pdf", "kept from before");
+  fs::create_directory(downloads_ / "已被代替");
+  write_file(downloads_ / "已被代替" / "焊接.pdf", "kept from before");
 
   OutdatedDialog* dialog = open_dialog();
   ASSERT_NE(dialog, nullptr);
@@ -135,18 +108,18 @@ TEST_F(OutdatedDialogTest, OldEditionsAreListedAndReplacedThroughTheDownloadList
   ASSERT_EQ(downloads->model()->rowCount(), 2);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return fs::exists(folder_ / "已被代替" / "防火.pdf") && fs::exists(folder_ / "已被代替" / "焊接 (1).pdf");
+        return fs::exists(downloads_ / "已被代替" / "防火.pdf") && fs::exists(downloads_ / "已被代替" / "焊接 (1).pdf");
       },
       20000));
   QThreadPool::globalInstance()->waitForDone();
-  EXPECT_TRUE(fs::exists(folder_ / "GB 90012-2018 虚构建筑防火通用规范.pdf"));
-  EXPECT_TRUE(fs::exists(folder_ / "JGJ_T 9104-2017 演示钢结构焊接技术规程.pdf"));
-  EXPECT_FALSE(fs::exists(folder_ / "防火.pdf"));
-  EXPECT_EQ(read_file(folder_ / "已被代替" / "焊接.pdf"), "kept from before");
+  EXPECT_TRUE(fs::exists(downloads_ / "GB 90012-2018 虚构建筑防火通用规范.pdf"));
+  EXPECT_TRUE(fs::exists(downloads_ / "JGJ_T 9104-2017 演示钢结构焊接技术规程.pdf"));
+  EXPECT_FALSE(fs::exists(downloads_ / "防火.pdf"));
+  EXPECT_EQ(read_file(downloads_ / "已被代替" / "焊接.pdf"), "kept from before");
   size_t replaced = 0;
-  for (const SavedFile& row : read_folder_index(folder_.path()).files) replaced += row.replaced();
+  for (const SavedFile& row : read_folder_index(downloads_.path()).files) replaced += row.replaced();
   EXPECT_EQ(replaced, 2u);
-  EXPECT_TRUE(verify_folder(folder_.path()).empty());
+  EXPECT_TRUE(verify_folder(downloads_.path()).empty());
   downloads->close();
 
   // A second look: what was replaced is current now.
@@ -168,7 +141,7 @@ TEST_F(OutdatedDialogTest, CancelStopsTheLookupsAndClosesTheDialog) {
   dialog->cancel_button()->click();
   // The dialog deletes itself on close, after its look-ups have stopped.
   ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 20000));
-  EXPECT_TRUE(fs::exists(folder_ / "防火.pdf"));
+  EXPECT_TRUE(fs::exists(downloads_ / "防火.pdf"));
 }
 
 }  // namespace

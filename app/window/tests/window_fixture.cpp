@@ -1,9 +1,11 @@
 #include "app/window/tests/window_fixture.h"
 
 #include <QKeyEvent>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/window/file_choosers.h"
 #include "app/window/handler_wiring.h"
 #include "app/window/ui_font.h"
 #include "app/handlers.h"
@@ -59,6 +61,35 @@ void WindowTest::TearDown() {
   window_.reset();
   view_.reset();
 }
+
+void SiteWindowTest::SetUp() {
+  site_ = demo::start_demo_site();
+  ASSERT_NE(site_, nullptr);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  old_config_ = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+  set_folder_chooser([this](QWidget*, const QString& start) {
+    chooser_starts_.append(start);
+    return QString::fromStdString(downloads_.path().string());
+  });
+  WindowTest::SetUp();
+  show_window();
+}
+
+void SiteWindowTest::TearDown() {
+  WindowTest::TearDown();
+  QThreadPool::globalInstance()->waitForDone();
+  set_folder_chooser({});
+  set_save_file_chooser({});
+  if (old_config_) {
+    setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  site_.reset();
+}
+
+std::string SiteWindowTest::site_host() { return site_->host(); }
 
 void WindowTest::show_window() {
   connect_handlers(*window_, *view_);

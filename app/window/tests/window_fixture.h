@@ -11,11 +11,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/window/main_window.h"
 #include "app/window/qt_main_view.h"
+#include "tests/support/temp_folder.h"
 #include "text/text.h"
+#include "tools/demo_site/demo_site.h"
 
 namespace tolvaren::testing {
 
@@ -57,6 +60,24 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<TestView> view_;
+};
+
+// A window test against a demo site of its own, with the settings in a folder of the test's
+// own and the folder chooser answering downloads_ (the folders it was offered to start from
+// are in chooser_starts_).
+class SiteWindowTest : public WindowTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string site_host() override;
+
+  std::unique_ptr<demo::DemoSite> site_;
+  TempFolder config_;
+  TempFolder downloads_;
+  QStringList chooser_starts_;
+
+ private:
+  std::optional<std::string> old_config_;
 };
 
 // The message boxes that are open now.
