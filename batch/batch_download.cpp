@@ -5,6 +5,7 @@
 
 #include "download/download_error.h"
 #include "download/download_name.h"
+#include "files/file_system.h"
 #include "files/written_lately.h"
 
 namespace tolvaren {
@@ -199,7 +200,7 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
 }
 
 void BatchDownload::end_already_saved(size_t index, const std::string& file_name) {
-  slots_[index]->state.saved_as = settings_.folder / file_name;
+  slots_[index]->state.saved_as = settings_.folder / path_from_utf8(file_name);
   enter(index, Step::already_saved);
   settle_twins(index);
 }
@@ -221,7 +222,7 @@ bool BatchDownload::may_await_record(const FolderIndex& index, const std::string
     if (row.file_name == taken_name) return false;  // another document's
   }
   if (look < kRecordLooks) return true;
-  return look < kFreshRecordLooks && written_lately(settings_.folder / taken_name, kFreshFile);
+  return look < kFreshRecordLooks && written_lately(settings_.folder / path_from_utf8(taken_name), kFreshFile);
 }
 
 std::optional<SavedFile> BatchDownload::saved_file(const std::string& link) {
@@ -354,7 +355,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
       slot.job = &job;
       if (slot.cancel) job.cancel();
       lock.unlock();
-      result = job.download(settings_.folder / name, /*replace_existing=*/false, probe.size,
+      result = job.download(settings_.folder / path_from_utf8(name), /*replace_existing=*/false, probe.size,
                             [&](const DownloadProgress& progress) {
                               std::lock_guard<std::mutex> guard(mutex_);
                               slot.state.progress = progress;

@@ -14,7 +14,8 @@ class NameClaims {
  public:
   explicit NameClaims(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  // `name`, or the first free "stem (n).ext" beside it; held until released.
+  // `name` (fitted to the folder's path length, fit_file_name_to_folder), or the first free
+  // "stem (n).ext" beside it; held until released.
   std::string claim(const std::string& name);
   // Gives a name back after a failed download, so that a retry takes it again and resumes the
   // .part it left.

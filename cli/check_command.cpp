@@ -14,6 +14,7 @@
 #include "cli/messages.h"
 #include "cli/system_error_words.h"
 #include "download/content_kind.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 
 namespace tolvaren::cli {
@@ -36,7 +37,7 @@ class SaveFolder {
     if (!error && std::filesystem::is_directory(folder_, error)) return true;
     io_.err << "tolvaren-cli: "
             << fill(_("cannot save into %1: %2"),
-                    {folder_.string(),
+                    {utf8_of(folder_),
                      error ? system_error_words(error.value()) : _("not a folder")})
             << "\n";
     failed_ = true;
@@ -44,10 +45,10 @@ class SaveFolder {
   }
 
   void save(const std::string& name, std::string_view bytes) {
-    PlainFile file = open_plain_file(folder_ / name, O_WRONLY | O_CREAT, 0644);
-    bool ok = static_cast<bool>(file.fd) && ::ftruncate(file.fd.get(), 0) == 0;
+    PlainFile file = open_plain_file(folder_ / path_from_utf8(name), O_WRONLY | O_CREAT, 0644);
+    bool ok = static_cast<bool>(file.fd) && truncate_file(file.fd.get(), 0) == 0;
     while (ok && !bytes.empty()) {
-      const ssize_t written = ::write(file.fd.get(), bytes.data(), bytes.size());
+      const auto written = ::write(file.fd.get(), bytes.data(), static_cast<unsigned>(bytes.size()));
       if (written < 0 && errno == EINTR) continue;
       ok = written > 0;
       if (ok) bytes.remove_prefix(static_cast<size_t>(written));
@@ -56,7 +57,7 @@ class SaveFolder {
     failed_ = true;
     const std::string reason = file.not_plain ? _("not a plain file (a link?), left alone")
                                               : system_error_words(file.error != 0 ? file.error : errno);
-    io_.err << "tolvaren-cli: " << fill(_("cannot save %1: %2"), {(folder_ / name).string(), reason})
+    io_.err << "tolvaren-cli: " << fill(_("cannot save %1: %2"), {utf8_of(folder_ / path_from_utf8(name)), reason})
             << "\n";
   }
 
@@ -83,7 +84,7 @@ std::string file_stem(CheckStep step) {
 int run_check(const Session& session, const CheckOptions& options, Io& io) {
   std::optional<SaveFolder> folder;
   if (options.save) {
-    folder.emplace(*options.save, io);
+    folder.emplace(path_from_utf8(*options.save), io);
     if (!folder->prepare()) return kExitFailed;
   }
   SiteCheckOptions check_options;

@@ -10,11 +10,13 @@
 #include <cmath>
 
 #include "build_version.h"
+#include "cli/cli11_words.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/settings_words.h"
-#include "cli/cli11_words.h"
 #include "download/folder_index.h"
+#include "files/file_system.h"
+#include "settings/config_path.h"
 #include "settings/network_option.h"
 #include "settings/site_host.h"
 #include "settings/site_option.h"
@@ -100,14 +102,16 @@ int run(const std::vector<std::string>& arguments, Io& io) {
       ->required();
 
   GetOptions get_options;
-  std::string folder = ".";
+  std::string folder = default_download_folder();
   CLI::App* get = app.add_subcommand(
       "get", _("Downloads every LINK, --search hit and --from-file link; prints each saved path"));
   get->footer(_("Files are named after the hit's title where it is known (else the server's "
                 "name), never\noverwritten (a second copy gets a numbered name); the .part file "
                 "of an interrupted run\nis resumed. Ctrl+C stops, keeps the .part files and exits "
                 "with 130."));
-  get->add_option("-o,--output", folder, _("The folder for the files (default: the current one)"))
+  get->add_option("-o,--output", folder,
+                  folder == "." ? _("The folder for the files (default: the current one)")
+                                : fill(_("The folder for the files (default: %1)"), {folder}))
       ->type_name(_("DIR"));
   get->add_option("--jobs", get_options.jobs, fill(_("Downloads at once (1 to %1)"), {std::to_string(kMaxJobs)}))
       ->default_val(kDefaultJobs)
@@ -215,10 +219,11 @@ int run(const std::vector<std::string>& arguments, Io& io) {
 
   // verify and list read the folder only: no site is needed.
   if (verify->parsed() && !verify_repair) {
-    return verify_prune ? run_prune(verify_folder, io) : run_verify(verify_folder, io);
+    return verify_prune ? run_prune(path_from_utf8(verify_folder), io)
+                        : run_verify(path_from_utf8(verify_folder), io);
   }
   if (list->parsed()) {
-    list_options.folder = list_folder;
+    list_options.folder = path_from_utf8(list_folder);
     // `list WORDS` without a folder: a first word that is no folder is a word.
     std::error_code error;
     if (!std::filesystem::is_directory(list_options.folder, error) && list_folder != ".") {
@@ -263,12 +268,12 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   }
   if (resolve->parsed()) return run_resolve(session, links, resolve_json, io);
   if (check->parsed()) return run_check(session, check_options, io);
-  if (verify->parsed()) return run_repair(session, verify_folder, io);
+  if (verify->parsed()) return run_repair(session, path_from_utf8(verify_folder), io);
   if (outdated->parsed()) {
-    outdated_options.folder = outdated_folder;
+    outdated_options.folder = path_from_utf8(outdated_folder);
     return run_outdated(session, outdated_options, io);
   }
-  get_options.folder = folder;
+  get_options.folder = path_from_utf8(folder);
   return run_get(session, get_options, io);
 }
 

@@ -19,14 +19,15 @@
 #include "cli/messages.h"
 #include "cli/number_lookup.h"
 #include "cli/outdated_report.h"
-#include "collection/replaced_files.h"
 #include "cli/output.h"
 #include "cli/progress_board.h"
 #include "cli/search_failure.h"
 #include "cli/site_link.h"
 #include "cli/system_error_words.h"
 #include "cli/window_words.h"
+#include "collection/replaced_files.h"
 #include "files/atomic_replace.h"
+#include "files/file_system.h"
 #include "site/number_list.h"
 #include "site/standard_number.h"
 
@@ -236,7 +237,7 @@ class GetRun {
       board_ids_.erase(board_id);
     }
     if (state.phase == ItemPhase::saved) {
-      const std::string saved = state.saved_as.string();
+      const std::string saved = utf8_of(state.saved_as);
       if (output_error_.load() == 0) {
         io_.out << saved << "\n" << std::flush;
         // Nothing else runs on this thread between the write and this look at errno. A path
@@ -253,7 +254,7 @@ class GetRun {
                            index_failure_text(state.index_failure, state.index_error)}));
       }
     } else if (state.phase == ItemPhase::already_saved) {
-      board_.event(fill(_("already there: %1"), {state.saved_as.string()}));
+      board_.event(fill(_("already there: %1"), {utf8_of(state.saved_as)}));
     } else if (state.cancelled) {
       if (!state.name.empty()) {
         board_.event(state.part_kept ? fill(_("stopped: %1 (the .part file is kept)"), {state.name})
@@ -290,8 +291,8 @@ std::optional<std::string> failed_list_refusal(const std::filesystem::path& path
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return _("a folder");
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  if (!std::filesystem::is_directory(folder, error)) return fill(_("no folder %1"), {folder.string()});
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return system_error_words(errno);
+  if (!std::filesystem::is_directory(folder, error)) return fill(_("no folder %1"), {utf8_of(folder)});
+  if (const int refusal = folder_write_error(folder); refusal != 0) return system_error_words(refusal);
   return std::nullopt;
 }
 
@@ -311,7 +312,7 @@ bool write_unsaved_list(const std::filesystem::path& path, const std::vector<Bat
   const int error = replace_file_atomically(path, lines);
   if (error == 0) return true;
   io.err << "tolvaren-cli: "
-         << fill(_("cannot write the list %1: %2"), {one_line(path.string()), system_error_words(error)})
+         << fill(_("cannot write the list %1: %2"), {one_line(utf8_of(path)), system_error_words(error)})
          << "\n";
   return false;
 }
@@ -321,7 +322,7 @@ bool write_unsaved_list(const std::filesystem::path& path, const std::vector<Bat
 int run_update(const Session& session, const GetOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(options.folder.string())}) << "\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
     return kExitUsage;
   }
   const FolderCheck check = check_folder(session, options.folder, kLookupsAtOnce, io);
@@ -348,7 +349,7 @@ int run_update(const Session& session, const GetOptions& options, Io& io) {
     io.err << "tolvaren-cli: "
            << fill(_n("no newer editions for %1 standard of %2", "no newer editions for %1 standards of %2",
                       check.held.size()),
-                   {std::to_string(check.held.size()), one_line(options.folder.string())})
+                   {std::to_string(check.held.size()), one_line(utf8_of(options.folder))})
            << "\n";
     return failed ? kExitFailed : kExitOk;
   }
@@ -432,7 +433,7 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   std::error_code error;
   std::filesystem::create_directories(options.folder, error);
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("cannot use the folder %1"), {options.folder.string()})
+    io.err << "tolvaren-cli: " << fill(_("cannot use the folder %1"), {utf8_of(options.folder)})
            << "\n";
     list_unsaved();
     return kExitFailed;

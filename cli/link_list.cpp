@@ -2,8 +2,6 @@
 // Ctrl+C within a moment, or from a stream (the tests' standard input).
 #include "cli/link_list.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include "cli/messages.h"
 #include "cli/system_error_words.h"
 #include "download/file_name.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 #include "text/trim.h"
 #include "text/utf8.h"
@@ -46,11 +45,10 @@ ListFailure read_descriptor(int fd, const std::atomic<bool>& cancel, Feed feed, 
   std::string chunk(kChunkBytes, '\0');
   for (;;) {
     if (cancel.load()) return ListFailure::interrupted;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, kPollMilliseconds);
+    const int polled = wait_readable(fd, kPollMilliseconds);
     if (polled < 0 && errno != EINTR) return error = errno, ListFailure::cannot_read;
     if (polled <= 0) continue;
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    const auto got = ::read(fd, chunk.data(), static_cast<unsigned>(chunk.size()));
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) return error = errno, ListFailure::cannot_read;
     if (got == 0) break;
@@ -83,7 +81,7 @@ ListFailure read_list_bytes(const std::string& path, int stdin_fd, std::istream&
   UniqueFd fd;
   while (!fd) {
     if (cancel.load()) return ListFailure::interrupted;
-    fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    fd = open_to_read(path_from_utf8(path));
     if (!fd && errno != EINTR) return error = errno, ListFailure::cannot_open;
   }
   return read_descriptor(fd.get(), cancel, feed, error);

@@ -9,6 +9,7 @@
 #include "cli/messages.h"
 #include "cli/output.h"
 #include "collection/catalogue_rows.h"
+#include "files/file_system.h"
 
 namespace tolvaren::cli {
 
@@ -62,7 +63,7 @@ std::string csv_field(const std::string& text) {
 int run_list(const ListOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(options.folder.string())}) << "\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
     return kExitUsage;
   }
   const FolderIndex index = read_folder_index(options.folder);

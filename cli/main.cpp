@@ -1,52 +1,36 @@
-// tolvaren-cli: the command-line program. Ctrl+C and SIGTERM ask the run to stop (a second one
-// while it winds down is ignored like the first); the exit code is then 128 plus the signal's
-// number. A reader that closes standard output's pipe ends the program by SIGPIPE, quietly.
-#include <signal.h>
-#include <unistd.h>
-
+// tolvaren-cli: the command-line program. Ctrl+C (and SIGTERM, or closing the console on
+// Windows) asks the run to stop (a second one while it winds down is ignored like the first);
+// the exit code is then 128 plus the signal's number. A reader that closes standard output's
+// pipe ends the program by SIGPIPE, quietly.
 #include <atomic>
 #include <iostream>
 
-#include "download/file_size_signal.h"
 #include "cli/cli.h"
+#include "cli/console.h"
+#include "cli/interrupt_signal.h"
+#include "download/file_size_signal.h"
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
-std::atomic<int> g_signal{0};
-static_assert(std::atomic<bool>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void on_interrupt(int signal) {
-  g_signal.store(signal);
-  g_interrupted.store(true);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without SA_RESTART: a signal also ends a blocking open(2) of a FIFO that has no writer.
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A closed output ends in a write error (EPIPE), noticed where it happens, not a death in the
-  // middle of a download; the run then ends by SIGPIPE below.
-  signal(SIGPIPE, SIG_IGN);
+  tolvaren::cli::watch_for_interrupts(g_interrupted);
   tolvaren::ignore_file_size_signal();
+  tolvaren::cli::prepare_standard_streams();
 
   tolvaren::cli::Io io{std::cin, std::cout, std::cerr};
-  io.err_is_terminal = isatty(STDERR_FILENO) == 1;
-  io.in_fd = STDIN_FILENO;
+  io.err_is_terminal = tolvaren::cli::standard_error_is_terminal();
+  io.in_fd = tolvaren::cli::standard_input_fd();
   io.interrupted = &g_interrupted;
-  int code = tolvaren::cli::run(std::vector<std::string>(argv, argv + argc), io);
+  int code = tolvaren::cli::run(tolvaren::cli::program_arguments(argc, argv), io);
   std::cout.flush();
   if (code == tolvaren::cli::kExitOutputClosed) {
     std::cerr.flush();
-    signal(SIGPIPE, SIG_DFL);
-    raise(SIGPIPE);
+    tolvaren::cli::end_for_closed_output();
   }
-  if (code == tolvaren::cli::kExitInterrupted && g_signal.load() != 0) code = 128 + g_signal.load();
+  if (code == tolvaren::cli::kExitInterrupted) code = tolvaren::cli::exit_code_after_interrupt(code);
   return code;
 }

@@ -9,6 +9,7 @@
 #include "cli/messages.h"
 #include "cli/outdated_report.h"
 #include "cli/output.h"
+#include "files/file_system.h"
 #include "text/charset.h"
 
 namespace tolvaren::cli {
@@ -16,7 +17,7 @@ namespace tolvaren::cli {
 int run_outdated(const Session& session, const OutdatedOptions& options, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(options.folder.string())}) << "\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
     return kExitUsage;
   }
   const FolderCheck result = check_folder(session, options.folder, options.jobs, io);

@@ -2,7 +2,6 @@
 // output; nothing there and exit 0 when every recorded file is as it was saved; exit 1 for a
 // folder without an index. --prune drops the rows of files that are gone; --repair downloads
 // missing and changed files again, keeping a changed copy under a name that says so.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include "download/download_error.h"
 #include "download/download_job.h"
 #include "download/folder_index.h"
+#include "files/file_system.h"
 
 namespace tolvaren::cli {
 
@@ -60,13 +60,13 @@ std::string detail_words(const FolderDifference& difference) {
 int run_verify(const std::filesystem::path& folder, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(folder.string())}) << "\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(folder))}) << "\n";
     return kExitUsage;
   }
   // No index: nothing was recorded there to match, which is not a folder that matches.
   if (!std::filesystem::exists(std::filesystem::symlink_status(folder / kFolderIndexName, error))) {
     io.err << "tolvaren-cli: "
-           << fill(_("%1 has no index (%2)"), {one_line(folder.string()), kFolderIndexName}) << "\n";
+           << fill(_("%1 has no index (%2)"), {one_line(utf8_of(folder)), kFolderIndexName}) << "\n";
     return kExitFailed;
   }
   const std::vector<FolderDifference> differences = verify_folder(folder);
@@ -83,7 +83,7 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
     io.err << "tolvaren-cli: "
            << fill(_n("%1 recorded file matches the index of %2",
                       "%1 recorded files match the index of %2", index.files.size()),
-                   {std::to_string(index.files.size()), one_line(folder.string())})
+                   {std::to_string(index.files.size()), one_line(utf8_of(folder))})
            << "\n";
   }
   return differences.empty() ? kExitOk : kExitFailed;
@@ -96,8 +96,9 @@ namespace tolvaren::cli {
 namespace {
 
 bool is_gone(const std::filesystem::path& folder, const std::string& recorded) {
-  struct stat status {};
-  return ::lstat((folder / recorded).c_str(), &status) != 0 && errno == ENOENT;
+  std::error_code error;
+  const std::filesystem::file_status status = symlink_status(folder / path_from_utf8(recorded), error);
+  return status.type() == std::filesystem::file_type::not_found && error == std::errc::no_such_file_or_directory;
 }
 
 std::string set_aside_words(SetAsideFailure failure) {
@@ -126,12 +127,12 @@ std::string download_again(const Session& session, const std::filesystem::path& 
   SavedFile origin = row;
   origin.address = resolution.address;
   const IndexWriteResult recorded = record_download(folder, result.saved_as, origin, result.sha256, result.bytes);
-  io.out << result.saved_as.string() << "\n";
+  io.out << utf8_of(result.saved_as) << "\n";
   if (!recorded.ok()) {
-    return fill(_("saved as %1 but not recorded in the index"), {result.saved_as.string()});
+    return fill(_("saved as %1 but not recorded in the index"), {utf8_of(result.saved_as)});
   }
   if (result.saved_as != target) {
-    return fill(_("saved as %1, not under its recorded name"), {result.saved_as.string()});
+    return fill(_("saved as %1, not under its recorded name"), {utf8_of(result.saved_as)});
   }
   return "";
 }
@@ -141,7 +142,7 @@ std::string download_again(const Session& session, const std::filesystem::path& 
 int run_prune(const std::filesystem::path& folder, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(folder.string())}) << "\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(folder))}) << "\n";
     return kExitUsage;
   }
   std::vector<std::string> dropped;
@@ -159,7 +160,7 @@ int run_prune(const std::filesystem::path& folder, Io& io) {
     return !dropped.empty();
   });
   if (!result.ok() && !(result.failure == IndexWriteFailure::system && result.system_error == ENOENT)) {
-    io.err << "tolvaren-cli: " << fill(_("the index of %1 could not be changed"), {one_line(folder.string())})
+    io.err << "tolvaren-cli: " << fill(_("the index of %1 could not be changed"), {one_line(utf8_of(folder))})
            << "\n";
     return kExitFailed;
   }
@@ -176,7 +177,7 @@ int run_prune(const std::filesystem::path& folder, Io& io) {
 int run_repair(const Session& session, const std::filesystem::path& folder, Io& io) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(folder.string())}) << "\n";
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(folder))}) << "\n";
     return kExitUsage;
   }
   const FolderIndex index = read_folder_index(folder);

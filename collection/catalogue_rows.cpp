@@ -1,10 +1,10 @@
 #include "collection/catalogue_rows.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "collection/held_standards.h"
+#include "files/file_system.h"
 #include "text/utf8.h"
 
 namespace tolvaren {
@@ -66,10 +66,9 @@ std::vector<CatalogueRow> catalogue_rows(const FolderIndex& index, const std::fi
     Sorted sorted{{row, "", CatalogueState::saved}, row_number(row)};
     if (sorted.number) sorted.entry.number = sorted.number->normalised();
     if (!holds_every_word(search_folded(sorted.entry.number + "\n" + row.title), words)) continue;
-    struct stat status {};
     if (row.replaced()) {
       sorted.entry.state = CatalogueState::replaced;
-    } else if (::lstat((folder / row.file_name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    } else if (!is_plain_file_entry(folder / path_from_utf8(row.file_name))) {
       sorted.entry.state = CatalogueState::missing;
     }
     rows.push_back(std::move(sorted));

@@ -1,12 +1,12 @@
 #include "collection/held_standards.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
 #include "collection/edition_check.h"
+#include "files/file_system.h"
 
 namespace tolvaren {
 
@@ -25,11 +25,6 @@ std::vector<long> number_parts(const std::string& number) {
     if (at < end && *at == '.') ++at;
   }
   return parts;
-}
-
-bool is_plain_regular_file(const std::filesystem::path& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ std::vector<HeldStandard> held_standards(const FolderIndex& index, const std::fi
     const SavedFile& row = index.files[i];
     // Files in force lie in the folder itself; 已被代替/ holds the replaced ones.
     const bool in_subfolder = bare_file_name(row.file_name).size() != row.file_name.size();
-    if (!latest[i] || row.replaced() || in_subfolder || !is_plain_regular_file(folder / row.file_name)) continue;
+    if (!latest[i] || row.replaced() || in_subfolder || !is_plain_file_entry(folder / path_from_utf8(row.file_name))) continue;
     const std::optional<StandardNumber> number = row_number(row);
     if (!number) continue;
     const auto [place, added] = places.try_emplace(std::make_pair(number->code, number->number), held.size());

@@ -6,20 +6,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace tolvaren {
 
 namespace {
 
 constexpr int64_t kChunkBytes = 1 << 20;
-
-// pread that retries on EINTR.
-ssize_t read_at(int fd, char* buffer, size_t size, int64_t offset) {
-  ssize_t got = 0;
-  do {
-    got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
 
 // Adds the bytes read at `offset` to the digest, and those from `check_from` on to the check.
 void take(Sha256& digest, StreamCheck& check, int64_t check_from, std::string_view bytes, int64_t offset) {
@@ -37,7 +30,7 @@ ReadBack read_back_first_bytes(int fd, int64_t size, int64_t check_from) {
   StreamCheck check;
   ReadBack result;
   for (int64_t done = 0; done < size;) {
-    const ssize_t got = read_at(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(
+    const int64_t got = read_at(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(
                                                        static_cast<int64_t>(buffer.size()), size - done)),
                                 done);
     if (got <= 0) {
@@ -99,7 +92,7 @@ void DigestFollower::run() {
     const int64_t offset = digested_;
     const auto want = static_cast<size_t>(std::min(kChunkBytes, known_ - digested_));
     lock.unlock();
-    const ssize_t got = read_at(fd_, buffer.data(), want, offset);
+    const int64_t got = read_at(fd_, buffer.data(), want, offset);
     const int read_error = got < 0 ? errno : 0;
     if (got > 0) take(digest_, check_, check_from_, std::string_view(buffer.data(), static_cast<size_t>(got)), offset);
     lock.lock();

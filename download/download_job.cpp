@@ -18,6 +18,7 @@
 #include "download/part_record.h"
 #include "download/transfer_rate.h"
 #include "build_version.h"
+#include "files/file_system.h"
 #include "http/curl_handles.h"
 #include "http/reply_info.h"
 #include "http/request_target.h"
@@ -642,10 +643,10 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
     error = file.digest(result.sha256);
     if (error.ok()) {
       const ContentVerdict verdict = check_content(file.head(kSniffBytes), file.size(), resume.content_type,
-                                                   final_target.filename().string());
+                                                   utf8_of(final_target.filename()));
       error = verdict.error;
-      if (error.ok() && verdict.name != final_target.filename().string()) {
-        final_target = final_target.parent_path() / verdict.name;
+      if (error.ok() && verdict.name != utf8_of(final_target.filename())) {
+        final_target = final_target.parent_path() / path_from_utf8(verdict.name);
         replace = false;  // the user agreed to replace the name they chose, no other
       }
     }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "download/folder_index.h"
+#include "files/file_system.h"
 #include "text/ascii_case.h"
 #include "text/charset.h"
 #include "text/utf8.h"
@@ -19,6 +20,10 @@ constexpr std::string_view kRecordSuffix = ".part.meta";
 // Room left in a 255-byte file name for " (9999)" and ".part.meta" (the record beside a .part).
 constexpr size_t kMaxNameBytes = kMaxFileNameBytes - 7 - kRecordSuffix.size();
 constexpr size_t kMaxExtensionBytes = 16;
+// Windows' longest path (MAX_PATH) in UTF-16 units, its final NUL included, and the shortest name
+// a cut to fit it leaves.
+constexpr size_t kMaxWindowsPathUnits = 260;
+constexpr size_t kMinNameUnits = 16;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -34,6 +39,46 @@ bool is_forbidden_elsewhere(char c) {
 }
 
 bool is_trimmed(char c) { return c == '.' || c == ' ' || c == '\t'; }
+
+// Windows' device names: a file "NUL.pdf" would be the null device, whatever the extension.
+// Windows reads the part before the first dot, spaces at its end ignored, case-blind; the
+// superscript digits count as digits there too.
+bool is_reserved_device_name(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (equals_ignoring_case(stem, device)) return true;
+  }
+  if (stem.size() < 4) return false;
+  const std::string_view port = stem.substr(0, 3);
+  if (!equals_ignoring_case(port, "COM") && !equals_ignoring_case(port, "LPT")) return false;
+  const std::string_view digit = stem.substr(3);
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// "NUL.pdf" -> "NUL_.pdf": the device name's stem gets a "_", so that the name is a file on
+// Windows too.
+std::string without_device_name(std::string name) {
+  if (!is_reserved_device_name(name)) return name;
+  const size_t dot = name.find('.');
+  size_t end = dot == std::string::npos ? name.size() : dot;
+  while (end > 0 && name[end - 1] == ' ') --end;
+  name.insert(end, "_");
+  return name;
+}
+
+// The UTF-16 units of UTF-8 `text` (4-byte sequences take two), the measure of Windows' limits;
+// a byte that starts no valid sequence counts as one.
+size_t utf16_length(std::string_view text) {
+  size_t units = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = utf8_sequence_length(text, i);
+    units += length == 4 ? 2 : 1;
+    i += length == 0 ? 1 : length;
+  }
+  return units;
+}
 
 // A leading "~" would let a file dialog read the name as a user's home folder ("~news").
 bool is_trimmed_at_start(char c) { return is_trimmed(c) || c == '~'; }
@@ -136,7 +181,7 @@ std::string sanitize_file_name(std::string_view name) {
     // The cut may end the name in a space or a dot again.
     while (!clean.empty() && is_trimmed(clean.back())) clean.pop_back();
   }
-  clean = without_part_suffix(clean);
+  clean = without_device_name(without_part_suffix(clean));
   return clean.empty() ? std::string(kFallbackFileName) : clean;
 }
 
@@ -201,13 +246,42 @@ std::string free_file_name(std::string_view name, const std::function<bool(const
 }
 
 std::string free_file_name_in(const std::filesystem::path& folder, std::string_view name) {
-  return free_file_name(name, [&](const std::string& candidate) {
+  return free_file_name(fit_file_name_to_folder(folder, name), [&](const std::string& candidate) {
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(folder / candidate, error);
+    const auto status = std::filesystem::symlink_status(folder / path_from_utf8(candidate), error);
     // An unreadable entry counts as taken: better a new name than a clash.
     return std::filesystem::exists(status) ||
            (error && error != std::errc::no_such_file_or_directory);
   });
+}
+
+bool is_windows_device_name(std::string_view name) { return is_reserved_device_name(name); }
+
+std::string fit_file_name_to_folder(const std::filesystem::path& folder, std::string_view name) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  const size_t folder_units = utf16_length(utf8_of(error ? folder : absolute));
+  // The folder, a separator, the name with " (9999)" and ".part.meta", and the final NUL.
+  const size_t fixed = folder_units + 1 + 7 + kRecordSuffix.size() + 1;
+  if (fixed + utf16_length(name) <= kMaxWindowsPathUnits) return std::string(name);
+  const size_t room = fixed + kMinNameUnits < kMaxWindowsPathUnits ? kMaxWindowsPathUnits - fixed : kMinNameUnits;
+  auto [stem, extension] = split_extension(name);
+  if (utf16_length(extension) > kMaxExtensionBytes || utf16_length(extension) + 1 > room) extension.clear();
+  const size_t stem_room = room - utf16_length(extension);
+  std::string cut;
+  size_t units = 0;
+  for (size_t i = 0; i < stem.size();) {
+    const size_t length = std::max<size_t>(utf8_sequence_length(stem, i), 1);
+    const size_t more = length == 4 ? 2 : 1;
+    if (units + more > stem_room) break;
+    cut.append(stem, i, length);
+    units += more;
+    i += length;
+  }
+  // The cut may end the name in a space or a dot again, or leave a device name.
+  while (!cut.empty() && is_trimmed(cut.back())) cut.pop_back();
+  if (cut.empty()) cut = std::string(kFallbackFileName);
+  return without_device_name(cut + extension);
 }
 
 }  // namespace tolvaren

@@ -24,11 +24,12 @@ std::string name_bytes_to_utf8(std::string_view bytes);
 // empty when the path ends in "/" or there is none. Not yet sanitised.
 std::string file_name_from_address(std::string_view address);
 
-// A name safe to create in a folder: path separators and the characters other systems forbid
-// (: * ? " < > |) become "_"; control, direction-override, zero-width and private-use
-// characters go; leading dots, spaces and "~" and trailing dots and spaces go; a name that ends
-// in ".part" or ".part.meta", or is the folder index's name, gets that last dot made "_" (see
-// is_part_file_name); and a long
+// A name safe to create in a folder, on Linux and on Windows alike (a folder of standards is
+// often shared): path separators and the characters Windows forbids (: * ? " < > |) become "_";
+// control, direction-override, zero-width and private-use characters go; leading dots, spaces
+// and "~" and trailing dots and spaces go; a name that ends in ".part" or ".part.meta", or is the
+// folder index's name, gets that last dot made "_" (see is_part_file_name); a Windows device
+// name (is_windows_device_name) gets a "_" after its stem ("NUL.pdf" -> "NUL_.pdf"); and a long
 // name is cut (extension kept) to leave room for " (n)" and ".part.meta".
 // Gives kFallbackFileName when nothing is left. Requires UTF-8; invalid bytes become "_".
 std::string sanitize_file_name(std::string_view name);
@@ -55,7 +56,18 @@ std::string numbered_file_name(std::string_view name, int n);
 // for n = 1, 2, ... (up to 9999, then `name` again). `taken` is asked with a bare file name.
 std::string free_file_name(std::string_view name, const std::function<bool(const std::string&)>& taken);
 
-// free_file_name in `folder`: a name is taken when anything (also a dangling link) has that name.
+// True for the names Windows keeps for its devices, whatever the extension and the case: CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9 and LPT1-LPT9 (also with a superscript 1, 2, 3), as
+// the part before the first dot, spaces at its end ignored.
+bool is_windows_device_name(std::string_view name);
+
+// `name` cut (extension kept, at a character boundary) so that `folder` (made absolute), the
+// name, " (9999)" and ".part.meta" fit in Windows' 260-unit path; never below 16 UTF-16 units,
+// however deep the folder. `name` itself when it fits.
+std::string fit_file_name_to_folder(const std::filesystem::path& folder, std::string_view name);
+
+// free_file_name in `folder` for `name` fitted to it (fit_file_name_to_folder): a name is taken
+// when anything (also a dangling link) has that name.
 std::string free_file_name_in(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace tolvaren

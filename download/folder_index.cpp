@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 
+#include "download/local_time_offset.h"
 #include "text/ascii_case.h"
 #include "text/utf8.h"
 
@@ -270,10 +270,8 @@ std::optional<sys_seconds> parse_utc_time(std::string_view text) {
 }
 
 local_seconds to_local_time(sys_seconds time) {
-  const std::time_t seconds_since = system_clock::to_time_t(system_clock::time_point(time));
-  std::tm local{};
-  if (::localtime_r(&seconds_since, &local) == nullptr) return local_seconds(time.time_since_epoch());
-  return local_seconds(time.time_since_epoch()) + seconds(local.tm_gmtoff);
+  const std::optional<seconds> offset = local_time_offset(system_clock::to_time_t(system_clock::time_point(time)));
+  return local_seconds(time.time_since_epoch()) + offset.value_or(seconds(0));
 }
 
 namespace {

@@ -1,8 +1,6 @@
 // The index as a file in the folder: read under a shared lock, appended to under an exclusive
 // one, and the folder checked against it.
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include "download/folder_index.h"
 #include "download/sha256.h"
 #include "files/atomic_replace.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 #include "files/write_all.h"
 
@@ -21,24 +20,6 @@ namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr int kOpenAttempts = 3;
-
-// flock(2), waiting for it; true also where the file system has no locks (the row is then still
-// written with one write to an O_APPEND file), false with errno on another failure.
-bool lock_file(int fd, int operation) {
-  for (;;) {
-    if (::flock(fd, operation) == 0) return true;
-    if (errno == EINTR) continue;
-    return errno == ENOLCK || errno == EOPNOTSUPP;
-  }
-}
-
-// pread(2) of up to `size` bytes at `offset`; the count read, or -1 with errno.
-ssize_t read_at(int fd, char* buffer, size_t size, off_t offset) {
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer, size, offset);
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
 
 struct IndexTail {
   uint64_t line_ends = 0;
@@ -51,9 +32,9 @@ std::optional<IndexTail> scan_index(int fd, uint64_t size) {
   IndexTail tail;
   std::string buffer(kChunkBytes, '\0');
   for (uint64_t offset = 0; offset < size;) {
-    const ssize_t got =
+    const int64_t got =
         read_at(fd, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset)),
-                static_cast<off_t>(offset));
+                static_cast<int64_t>(offset));
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
@@ -66,14 +47,7 @@ std::optional<IndexTail> scan_index(int fd, uint64_t size) {
 
 IndexWriteResult system_failure(int error) { return {IndexWriteFailure::system, error, 0}; }
 
-// Whether the file open at `fd` (with `status`) still has the index's name in `folder`: another
-// program may have removed or replaced the index between our open and our lock.
-bool still_at_its_name(const std::filesystem::path& path, const struct stat& status) {
-  struct stat now {};
-  return ::lstat(path.c_str(), &now) == 0 && now.st_dev == status.st_dev && now.st_ino == status.st_ino;
-}
-
-std::string system_words(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string system_words(int error) { return system_error_text(error); }
 
 std::string problem_detail(const IndexProblem& problem) {
   std::string detail;
@@ -93,8 +67,10 @@ std::unordered_map<std::string_view, size_t> latest_rows(const FolderIndex& inde
 // A replaced file's subfolder is no link: its files are never read or written through one.
 bool subfolder_is_plain(const std::filesystem::path& folder, std::string_view recorded) {
   if (bare_file_name(recorded).size() == recorded.size()) return true;
-  struct stat status {};
-  return ::lstat((folder / std::string(kReplacedFolderName)).c_str(), &status) != 0 || S_ISDIR(status.st_mode);
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(folder / std::string(kReplacedFolderName), error);
+  return error || status.type() == std::filesystem::file_type::directory;
 }
 
 // The difference of the file `row` records, if any.
@@ -102,7 +78,7 @@ std::optional<FolderDifference> check_file(const std::filesystem::path& folder, 
   if (!subfolder_is_plain(folder, row.file_name)) {
     return FolderDifference{FolderDifferenceKind::not_plain_file, row.file_name, ""};
   }
-  const PlainFile file = open_plain_file(folder / row.file_name, O_RDONLY);
+  const PlainFile file = open_plain_file(folder / path_from_utf8(row.file_name), O_RDONLY);
   if (!file.fd) {
     if (file.not_plain) return FolderDifference{FolderDifferenceKind::not_plain_file, row.file_name, ""};
     if (file.error == ENOENT) return FolderDifference{FolderDifferenceKind::missing, row.file_name, ""};
@@ -112,11 +88,9 @@ std::optional<FolderDifference> check_file(const std::filesystem::path& folder, 
     return FolderDifference{FolderDifferenceKind::size_changed, row.file_name,
                             "recorded " + std::to_string(row.bytes) + " bytes, found " + std::to_string(found)};
   };
-  struct stat status {};
-  if (::fstat(file.fd.get(), &status) != 0) {
-    return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(errno)};
-  }
-  if (static_cast<uint64_t>(status.st_size) != row.bytes) return size_changed(static_cast<uint64_t>(status.st_size));
+  const std::optional<int64_t> size = file_size_of(file.fd.get());
+  if (!size) return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(errno)};
+  if (static_cast<uint64_t>(*size) != row.bytes) return size_changed(static_cast<uint64_t>(*size));
   const FileDigest digest = sha256_of_fd(file.fd.get());
   if (!digest.ok()) {
     return FolderDifference{FolderDifferenceKind::unreadable, row.file_name, system_words(digest.error)};
@@ -144,17 +118,19 @@ FolderIndex read_folder_index(const std::filesystem::path& folder) {
     if (file.error == ENOENT) return index;
     return refuse(IndexProblemKind::unreadable, file.error);
   }
-  if (!lock_file(file.fd.get(), LOCK_SH)) return refuse(IndexProblemKind::unreadable, errno);
-  struct stat status {};
-  if (::fstat(file.fd.get(), &status) != 0) return refuse(IndexProblemKind::unreadable, errno);
-  if (static_cast<uint64_t>(status.st_size) > kMaxFolderIndexBytes) return refuse(IndexProblemKind::too_large, 0);
+  if (const int error = lock_file(file.fd.get(), LockKind::shared, /*wait=*/true); error != 0) {
+    return refuse(IndexProblemKind::unreadable, error);
+  }
+  const std::optional<int64_t> size = file_size_of(file.fd.get());
+  if (!size) return refuse(IndexProblemKind::unreadable, errno);
+  if (static_cast<uint64_t>(*size) > kMaxFolderIndexBytes) return refuse(IndexProblemKind::too_large, 0);
 
   // Read to the end, but never past the cap: the file may still grow.
   std::string content;
-  content.reserve(static_cast<size_t>(status.st_size));
+  content.reserve(static_cast<size_t>(*size));
   std::string buffer(kChunkBytes, '\0');
   for (;;) {
-    const ssize_t got = ::read(file.fd.get(), buffer.data(), buffer.size());
+    const auto got = ::read(file.fd.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return refuse(IndexProblemKind::unreadable, errno);
     if (got == 0) break;
@@ -172,8 +148,8 @@ namespace {
 bool read_whole(int fd, uint64_t size, std::string& content) {
   content.assign(static_cast<size_t>(size), '\0');
   for (uint64_t offset = 0; offset < size;) {
-    const ssize_t got = read_at(fd, content.data() + offset, static_cast<size_t>(size - offset),
-                                static_cast<off_t>(offset));
+    const int64_t got = read_at(fd, content.data() + offset, static_cast<size_t>(size - offset),
+                                static_cast<int64_t>(offset));
     if (got < 0) return false;
     if (got == 0) {
       content.resize(static_cast<size_t>(offset));
@@ -187,7 +163,7 @@ bool read_whole(int fd, uint64_t size, std::string& content) {
 // The index's rows changed by `change` and written in place of the index open (and locked) at
 // `fd`, of `size` bytes and mode `mode`: a new file renamed over it, so that a reader sees the
 // old index or the new one. `place` becomes the number of rows.
-IndexWriteResult rewrite_locked(const std::filesystem::path& folder, int fd, uint64_t size, mode_t mode,
+IndexWriteResult rewrite_locked(const std::filesystem::path& folder, int fd, uint64_t size, uint32_t mode,
                                 const std::function<bool(std::vector<SavedFile>&)>& change) {
   std::string content;
   if (!read_whole(fd, size, content)) return system_failure(errno);
@@ -206,9 +182,8 @@ IndexWriteResult rewrite_locked(const std::filesystem::path& folder, int fd, uin
   if (const int error = replace_file_atomically(path, *rewritten); error != 0) return system_failure(error);
   // The new file keeps the old one's permissions.
   const PlainFile replaced = open_plain_file(path, O_RDONLY);
-  if (replaced.fd) ::fchmod(replaced.fd.get(), mode & 07777);
-  const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory) ::fsync(directory.get());
+  if (replaced.fd) set_permissions(replaced.fd.get(), mode);
+  sync_folder(folder);
   return {IndexWriteFailure::none, 0, index.files.size()};
 }
 
@@ -232,13 +207,16 @@ IndexWriteResult with_locked_index(const std::filesystem::path& folder, bool cre
       return system_failure(index.error);
     }
     const int fd = index.fd.get();
-    if (!lock_file(fd, LOCK_EX)) return system_failure(errno);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) return system_failure(errno);
-    if (!still_at_its_name(path, status)) continue;
-    if (status.st_nlink != 1) return {IndexWriteFailure::not_plain_file, 0, 0};
-    if (static_cast<uint64_t>(status.st_size) >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
-    return write(fd, status, index.created);
+    if (const int error = lock_file(fd, LockKind::exclusive, /*wait=*/true); error != 0) {
+      return system_failure(error);
+    }
+    const std::optional<OpenFileFacts> status = open_file_facts(fd);
+    if (!status) return system_failure(errno);
+    // Another program may have removed or replaced the index between our open and our lock.
+    if (!is_same_file(fd, path)) continue;
+    if (status->links != 1) return {IndexWriteFailure::not_plain_file, 0, 0};
+    if (static_cast<uint64_t>(status->size) >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
+    return write(fd, *status, index.created);
   }
   return system_failure(EAGAIN);
 }
@@ -248,10 +226,10 @@ IndexWriteResult with_locked_index(const std::filesystem::path& folder, bool cre
 IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file) {
   const SavedFile& row = file;
   if (!format_index_row(row)) return {IndexWriteFailure::invalid_row, 0, 0};
-  return with_locked_index(folder, true, [&](int fd, const struct stat& status, bool created) -> IndexWriteResult {
-    const auto size = static_cast<uint64_t>(status.st_size);
+  return with_locked_index(folder, true, [&](int fd, const OpenFileFacts& status, bool created) -> IndexWriteResult {
+    const auto size = static_cast<uint64_t>(status.size);
     if (in_earlier_form(fd, size)) {
-      return rewrite_locked(folder, fd, size, status.st_mode, [&](std::vector<SavedFile>& rows) {
+      return rewrite_locked(folder, fd, size, status.permissions, [&](std::vector<SavedFile>& rows) {
         rows.push_back(row);
         return true;
       });
@@ -270,24 +248,20 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
       const int error = errno;
       // Under the lock nobody else has written since: cut the partial row off again. Should that
       // fail too, the next append starts after a line end, and the partial row is one bad line.
-      const int ignored = ::ftruncate(fd, static_cast<off_t>(size));
-      static_cast<void>(ignored);
+      truncate_file(fd, static_cast<int64_t>(size));
       return system_failure(error);
     }
-    if (::fsync(fd) != 0) return system_failure(errno);
-    if (created) {
-      // The new file's name must reach the disk too.
-      const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (directory) ::fsync(directory.get());
-    }
+    if (const int error = sync_file(fd); error != 0) return system_failure(error);
+    // The new file's name must reach the disk too.
+    if (created) sync_folder(folder);
     return {IndexWriteFailure::none, 0, place};
   });
 }
 
 IndexWriteResult change_folder_index(const std::filesystem::path& folder,
                                      const std::function<bool(std::vector<SavedFile>& rows)>& change) {
-  return with_locked_index(folder, false, [&](int fd, const struct stat& status, bool) {
-    return rewrite_locked(folder, fd, static_cast<uint64_t>(status.st_size), status.st_mode, change);
+  return with_locked_index(folder, false, [&](int fd, const OpenFileFacts& status, bool) {
+    return rewrite_locked(folder, fd, static_cast<uint64_t>(status.size), status.permissions, change);
   });
 }
 
@@ -307,9 +281,9 @@ std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesys
         !subfolder_is_plain(folder, row.file_name)) {
       continue;
     }
-    struct stat status {};
-    if (::lstat((folder / row.file_name).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<uint64_t>(status.st_size) == row.bytes) {
+    const std::filesystem::path saved = folder / path_from_utf8(row.file_name);
+    std::error_code error;
+    if (is_plain_file_entry(saved) && std::filesystem::file_size(saved, error) == row.bytes && !error) {
       return row;
     }
   }
@@ -338,8 +312,7 @@ IndexWriteResult record_download(const std::filesystem::path& folder,
   FileDigest digest;
   if (!known_sha256.empty() && known_bytes >= 0) {
     const PlainFile saved = open_plain_file(saved_as, O_RDONLY, 0);
-    struct stat status {};
-    if (saved.fd && ::fstat(saved.fd.get(), &status) == 0 && status.st_size == known_bytes) {
+    if (saved.fd && file_size_of(saved.fd.get()) == known_bytes) {
       digest.hex = known_sha256;
       digest.bytes = static_cast<uint64_t>(known_bytes);
     }
@@ -352,7 +325,7 @@ IndexWriteResult record_download(const std::filesystem::path& folder,
   // A file saved into the replaced editions' subfolder keeps that place in its name.
   const bool in_replaced = saved_as.parent_path().filename() == std::string(kReplacedFolderName) &&
                            saved_as.parent_path().parent_path() == folder;
-  origin.file_name = (in_replaced ? std::string(kReplacedFolderName) + "/" : "") + saved_as.filename().string();
+  origin.file_name = (in_replaced ? std::string(kReplacedFolderName) + "/" : "") + utf8_of(saved_as.filename());
   origin.bytes = digest.bytes;
   origin.sha256 = digest.hex;
   origin.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));

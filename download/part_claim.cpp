@@ -6,6 +6,7 @@
 #include "download/download_job.h"
 #include "download/file_name.h"
 #include "download/part_record.h"
+#include "files/file_system.h"
 #include "files/written_lately.h"
 
 namespace tolvaren {
@@ -86,12 +87,12 @@ std::optional<ClaimedPart> claim_part_file(const std::filesystem::path& target, 
                                            const std::string& address, DownloadError& error) {
   const std::filesystem::path folder = target.parent_path();
   // A finished file never takes the name of a .part or a record: that one may be in flight.
-  const std::string name = target.filename().string();
+  const std::string name = utf8_of(target.filename());
   const bool renamed = is_part_file_name(name);
-  const std::filesystem::path first = renamed ? folder / without_part_suffix(name) : target;
+  const std::filesystem::path first = renamed ? folder / path_from_utf8(without_part_suffix(name)) : target;
   replace_existing = replace_existing && !renamed;
   for (int n = 0; n <= kMaxOtherNames; ++n) {
-    const std::filesystem::path candidate = n == 0 ? first : folder / numbered_file_name(first.filename().string(), n);
+    const std::filesystem::path candidate = n == 0 ? first : folder / path_from_utf8(numbered_file_name(utf8_of(first.filename()), n));
     // Another name must be free as a whole: the user agreed to replace only the target.
     if ((n > 0 || renamed) && !is_free(candidate)) continue;
     std::optional<PartFile> file;

@@ -1,11 +1,8 @@
-// The .part file on POSIX: open without following links + flock, write(2) loops, renameat2
-// without replacing.
+// The .part file: open without following links + an exclusive lock, write(2) loops, a rename
+// that never replaces (files/ does each the platform's way).
 #include "download/part_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +11,7 @@
 
 #include "download/file_name.h"
 #include "download/part_record.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 
 namespace tolvaren {
@@ -41,13 +39,11 @@ constexpr auto kCreatorLockPause = std::chrono::milliseconds(5);
 // How often an open starts over when its locked file lost its name.
 constexpr int kReopenTries = 10;
 
-int rename_keeping_existing(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without RENAME_NOREPLACE: a hard link refuses an existing name just as well.
-  if (link(from, to) != 0) return -1;
-  unlink(from);
-  return 0;
+int rename_keeping_existing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int error = rename_no_replace(from, to);
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
 }
 
 PartFileOpening PartFile::open(const std::filesystem::path& path) {
@@ -72,20 +68,20 @@ PartFileOpening PartFile::open_once(const std::filesystem::path& path) {
   }
   // A file we just created may be held for an instant by another download that opened it
   // between our open and our lock: finding no record, that one lets go at once.
-  int locked = flock(plain.fd.get(), LOCK_EX | LOCK_NB);
-  for (int tries = 0; locked != 0 && errno == EWOULDBLOCK && plain.created && tries < kCreatorLockTries; ++tries) {
+  int error = lock_file(plain.fd.get(), LockKind::exclusive, /*wait=*/false);
+  for (int tries = 0; error == EWOULDBLOCK && plain.created && tries < kCreatorLockTries; ++tries) {
     std::this_thread::sleep_for(kCreatorLockPause);
-    locked = flock(plain.fd.get(), LOCK_EX | LOCK_NB);
+    error = lock_file(plain.fd.get(), LockKind::exclusive, /*wait=*/false);
   }
-  if (locked != 0) {
-    if (errno == EWOULDBLOCK) {
+  if (error != 0) {
+    if (error == EWOULDBLOCK) {
       opening.error.failure = DownloadFailure::file_busy;
     } else {
-      opening.error = write_failure(errno);
+      opening.error = write_failure(error);
     }
     return opening;
   }
-  const off_t end = lseek(plain.fd.get(), 0, SEEK_END);
+  const int64_t end = lseek(plain.fd.get(), 0, SEEK_END);
   if (end < 0) {
     opening.error = write_failure(errno);
     return opening;
@@ -125,9 +121,9 @@ DownloadError PartFile::append(const char* data, size_t size) {
 }
 
 DownloadError PartFile::check_size() const {
-  struct stat status {};
-  if (::fstat(fd_.get(), &status) != 0) return write_failure(errno);
-  return status.st_size == size_ ? DownloadError{} : changed_under_writer();
+  const std::optional<int64_t> size = file_size_of(fd_.get());
+  if (!size) return write_failure(errno);
+  return *size == size_ ? DownloadError{} : changed_under_writer();
 }
 
 DownloadError PartFile::digest(std::string& sha256) {
@@ -151,8 +147,7 @@ std::string PartFile::head(size_t limit) const {
   std::string bytes(limit, '\0');
   size_t got = 0;
   while (got < limit) {
-    const ssize_t read = ::pread(fd_.get(), bytes.data() + got, limit - got, static_cast<off_t>(got));
-    if (read < 0 && errno == EINTR) continue;
+    const int64_t read = read_at(fd_.get(), bytes.data() + got, limit - got, static_cast<int64_t>(got));
     if (read <= 0) break;
     got += static_cast<size_t>(read);
   }
@@ -162,7 +157,8 @@ std::string PartFile::head(size_t limit) const {
 
 DownloadError PartFile::truncate() {
   follower_.reset();  // its bytes are gone; the next append starts a new digest
-  if (ftruncate(fd_.get(), 0) != 0 || lseek(fd_.get(), 0, SEEK_SET) != 0) return write_failure(errno);
+  if (const int error = truncate_file(fd_.get(), 0); error != 0) return write_failure(error);
+  if (lseek(fd_.get(), 0, SEEK_SET) != 0) return write_failure(errno);
   size_ = 0;
   checked_from_ = 0;
   written_ = StreamCheck();
@@ -170,10 +166,7 @@ DownloadError PartFile::truncate() {
 }
 
 bool PartFile::still_in_place() const {
-  struct stat open_file {};
-  struct stat named {};
-  return ::fstat(fd_.get(), &open_file) == 0 && ::lstat(path_.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
-         open_file.st_ino == named.st_ino;
+  return is_same_file(fd_.get(), path_);
 }
 
 DownloadError PartFile::finish(const std::filesystem::path& target, bool replace_existing,
@@ -182,28 +175,28 @@ DownloadError PartFile::finish(const std::filesystem::path& target, bool replace
   if (!still_in_place()) return write_failure(ENOENT);
   if (DownloadError error = check_size(); !error.ok()) return error;
   if (replace_existing) {
-    if (std::rename(path_.c_str(), target.c_str()) != 0) return write_failure(errno);
+    if (const int error = rename_replace(path_, target); error != 0) return write_failure(error);
     remove_part_record(path_);
     saved_as = target;
     return {};
   }
   std::filesystem::path destination = target;
   for (int tries = 0; tries < 100; ++tries) {
-    if (rename_keeping_existing(path_.c_str(), destination.c_str()) == 0) {
+    if (rename_keeping_existing(path_, destination) == 0) {
       remove_part_record(path_);
       saved_as = destination;
       return {};
     }
     if (errno != EEXIST) return write_failure(errno);
     // Something took the name while we downloaded: never overwrite it.
-    destination = target.parent_path() / free_file_name_in(target.parent_path(), target.filename().string());
+    destination = target.parent_path() / path_from_utf8(free_file_name_in(target.parent_path(), utf8_of(target.filename())));
   }
   return write_failure(EEXIST);
 }
 
 void PartFile::discard() {
   if (!still_in_place()) return;
-  ::unlink(path_.c_str());
+  remove_file(path_);
   remove_part_record(path_);
 }
 

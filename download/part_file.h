@@ -81,7 +81,7 @@ class PartFile {
 };
 
 // rename(2) that fails with EEXIST (-1, errno set) instead of replacing `to`; 0 when done.
-int rename_keeping_existing(const char* from, const char* to);
+int rename_keeping_existing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // What PartFile::open found at a path.
 struct PartFileOpening {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "download/part_file.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 #include "files/write_all.h"
 
@@ -82,27 +83,27 @@ std::optional<PartRecord> read_part_record(const std::filesystem::path& part) {
 
 int write_part_record(const std::filesystem::path& part, const PartRecord& record) {
   if (has_control_character(record.address) || has_control_character(record.validator)) return EINVAL;
-  // mkostemp creates with O_EXCL, so the new file is never an existing one or a link's target.
-  std::string temporary = (part.parent_path() / ".tolvaren-record-XXXXXX").string();
-  const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  // The temporary file is created exclusively, so it is never an existing one or a link's target.
+  std::filesystem::path temporary;
+  const UniqueFd fd = create_temporary_file(part.parent_path(), ".tolvaren-record-", temporary);
   if (!fd) return errno;
   int error = 0;
-  if (!write_all(fd.get(), format_part_record(record)) || ::fsync(fd.get()) != 0) error = errno;
+  if (!write_all(fd.get(), format_part_record(record))) error = errno;
+  if (error == 0) error = sync_file(fd.get());
   const std::filesystem::path destination = part_record_path(part);
-  if (error == 0 && rename_keeping_existing(temporary.c_str(), destination.c_str()) != 0) {
-    error = errno;
+  if (error == 0) {
+    error = rename_no_replace(temporary, destination);
     // Only a record replaces a record; anything else at its name (a link, the user's file) stays.
-    if (error == EEXIST && read_part_record(part) &&
-        std::rename(temporary.c_str(), destination.c_str()) == 0) {
+    if (error == EEXIST && read_part_record(part) && rename_replace(temporary, destination) == 0) {
       error = 0;
     }
   }
-  if (error != 0) ::unlink(temporary.c_str());
+  if (error != 0) remove_file(temporary);
   return error;
 }
 
 void remove_part_record(const std::filesystem::path& part) {
-  if (read_part_record(part)) ::unlink(part_record_path(part).c_str());
+  if (read_part_record(part)) remove_file(part_record_path(part));
 }
 
 std::string reply_validator(std::string_view etag, std::string_view last_modified) {

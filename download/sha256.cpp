@@ -1,8 +1,8 @@
-// SHA-256 through EVP_Digest*; a context that failed once yields empty digests until finish().
+// SHA-256 over the platform's steps; a context that failed once yields empty digests until
+// finish().
 #include "download/sha256.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,11 +28,7 @@ std::string to_hex(const unsigned char* bytes, unsigned int size) {
 
 }  // namespace
 
-void Sha256::FreeContext::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
-
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-  failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1;
-}
+Sha256::Sha256() : context_(new_context()) { failed_ = !context_ || !start(*context_); }
 
 // A moved-from digest has no context and counts as failed.
 Sha256::Sha256(Sha256&& other) noexcept : context_(std::move(other.context_)), failed_(other.failed_) {
@@ -52,17 +48,16 @@ Sha256::~Sha256() = default;
 
 void Sha256::update(std::string_view bytes) {
   if (failed_ || bytes.empty()) return;
-  failed_ = EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1;
+  failed_ = !add(*context_, bytes);
 }
 
 std::string Sha256::finish() {
   std::string hex;
   if (!failed_) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context_.get(), digest, &size) == 1) hex = to_hex(digest, size);
+    unsigned char digest[kBytes];
+    if (end(*context_, digest)) hex = to_hex(digest, kBytes);
   }
-  failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1;
+  failed_ = !context_ || !start(*context_);
   return hex;
 }
 
@@ -77,7 +72,7 @@ FileDigest sha256_of_fd(int fd) {
   Sha256 digest;
   std::string buffer(kChunkBytes, '\0');
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const auto got = ::read(fd, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       result.error = errno;

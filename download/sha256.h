@@ -1,6 +1,6 @@
 // SHA-256 digests of saved files, as 64 lowercase hex digits: an incremental digest for bytes
-// as they arrive, and the digest of a file in the folder read in chunks. Over OpenSSL's EVP
-// interface (libcrypto).
+// as they arrive, and the digest of a file in the folder read in chunks. Over the platform's
+// digest: OpenSSL's EVP interface (sha256_posix.cpp) or Windows' BCrypt (sha256_win32.cpp).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-struct evp_md_ctx_st;
 
 namespace tolvaren {
 
@@ -28,10 +26,18 @@ class Sha256 {
   std::string finish();
 
  private:
+  struct Context;  // the platform's digest state
   struct FreeContext {
-    void operator()(evp_md_ctx_st* context) const;
+    void operator()(Context* context) const;
   };
-  std::unique_ptr<evp_md_ctx_st, FreeContext> context_;
+  static constexpr size_t kBytes = 32;
+  // The platform's steps: a new context (null when out of memory), start it over, add bytes,
+  // and end with the digest in `out`. Each false on failure.
+  static Context* new_context();
+  static bool start(Context& context);
+  static bool add(Context& context, std::string_view bytes);
+  static bool end(Context& context, unsigned char (&out)[kBytes]);
+  std::unique_ptr<Context, FreeContext> context_;
   bool failed_ = false;
 };
 

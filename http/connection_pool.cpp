@@ -3,13 +3,12 @@
 // thing the pool's mutex guards.
 #include "http/connection_pool.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "http/curl_handles.h"
+#include "http/socket_calls.h"
 
 namespace tolvaren {
 
@@ -30,14 +29,6 @@ CURLSH* new_share() {
 
 // The connections a cache remembers having left in it; older ones are forgotten.
 constexpr size_t kMaxKeptSockets = 8;
-
-// True when something waits to be read on one of `sockets` (bytes, or its end), or one of them
-// is gone: a connection in that state holds no clean place for the next request's reply.
-bool any_unread_bytes(const std::vector<curl_socket_t>& sockets) {
-  std::vector<pollfd> polled;
-  for (const curl_socket_t socket : sockets) polled.push_back({socket, POLLIN, 0});
-  return !polled.empty() && ::poll(polled.data(), polled.size(), 0) != 0;
-}
 
 }  // namespace
 
@@ -75,7 +66,7 @@ struct ConnectionPool::Shared {
         idle.pop_back();
       }
     }
-    if (cache.share != nullptr && any_unread_bytes(cache.kept)) {
+    if (cache.share != nullptr && any_socket_readable(cache.kept)) {
       // Bytes nobody asked for (a late second answer, say) would be read as the next reply:
       // close the cache's connections and start a fresh one.
       curl_share_cleanup(cache.share);

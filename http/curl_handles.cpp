@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "http/socket_calls.h"
+
 namespace tolvaren::curl {
 
 ConnectFailure connect_failure(CURL* easy, CURLcode code) {
@@ -19,8 +21,8 @@ ConnectFailure connect_failure(CURL* easy, CURLcode code) {
     case CURLE_COULDNT_CONNECT: {
       long os_error = 0;
       curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
-      if (os_error == ECONNREFUSED) return ConnectFailure::refused;
-      if (os_error == ETIMEDOUT) return ConnectFailure::timed_out;
+      if (errno_of_socket_error(os_error) == ECONNREFUSED) return ConnectFailure::refused;
+      if (errno_of_socket_error(os_error) == ETIMEDOUT) return ConnectFailure::timed_out;
       return ConnectFailure::unreachable;
     }
     default:

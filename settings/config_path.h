@@ -1,19 +1,30 @@
-// Where the program's settings file lives, from the environment.
+// Where the program's settings file lives, from the environment, and the folder downloads go to
+// by default. config_path_posix.cpp and config_path_win32.cpp say where on each platform.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace tolvaren {
 
-// Looks up an environment variable; nullptr when it is not set.
+// Looks up an environment variable; nullptr when it is not set. Values are UTF-8.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // The process's environment.
 EnvironmentLookup process_environment();
 
-// $XDG_CONFIG_HOME/tolvaren/tolvaren.conf, with ~/.config for an unset, empty or relative
-// XDG_CONFIG_HOME; empty when neither that nor HOME is usable.
+// Linux: $XDG_CONFIG_HOME/tolvaren/tolvaren.conf, with ~/.config for an unset, empty or
+// relative XDG_CONFIG_HOME; empty when neither that nor HOME is usable.
+// Windows: %APPDATA%\tolvaren\tolvaren.conf; empty when APPDATA is not an absolute path.
 std::filesystem::path config_file_path(const EnvironmentLookup& env);
+
+// Where the settings file is, for a help text: "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default
+// ~/.config/tolvaren/tolvaren.conf)" on Linux, "%APPDATA%\tolvaren\tolvaren.conf" on Windows.
+std::string config_file_place();
+
+// The folder a download goes to when none is given, as UTF-8: "." (the current folder) on
+// Linux, the user's Downloads folder on Windows ("." when Windows cannot say).
+std::string default_download_folder();
 
 }  // namespace tolvaren

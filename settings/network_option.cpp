@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "files/file_system.h"
 #include "settings/settings_file.h"
 #include "text/ascii_case.h"
 #include "settings/settings_text.h"
@@ -122,7 +123,7 @@ ProgramNetwork start_network(std::string_view program, const std::optional<std::
     if (read.ok()) {
       proxy_line = setting_in_text(read.text, kProxySetting);
       delay_line = setting_in_text(read.text, kDelaySetting);
-      file_name = file.string();
+      file_name = utf8_of(file);
     }
   }
   ProgramNetwork network;

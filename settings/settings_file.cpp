@@ -1,14 +1,12 @@
 #include "settings/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "files/atomic_replace.h"
+#include "files/file_system.h"
 #include "files/plain_file.h"
 #include "settings/config_path.h"
 
@@ -26,38 +24,20 @@ SettingsRead failed(SettingsReadFailure failure, int error = 0) {
   return read;
 }
 
-// An exclusive flock(2) on a folder, held while the object lives.
-class FolderLock {
- public:
-  explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (!fd_) return;
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        fd_ = UniqueFd();
-        return;
-      }
-    }
-  }
-  bool held() const { return static_cast<bool>(fd_); }
-
- private:
-  UniqueFd fd_;  // closing it releases the lock
-};
-
 }  // namespace
 
 SettingsRead read_settings_file(const std::filesystem::path& path) {
-  // O_NONBLOCK: a FIFO at the file's name must not hang the start; it is refused below.
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    return failed(SettingsReadFailure::unreadable, errno);
+  // A FIFO at the file's name must not hang the start: it is refused.
+  const ReadOpening opening = open_for_reading(path);
+  if (opening.not_plain) return failed(SettingsReadFailure::not_plain);
+  if (!opening.fd) {
+    if (opening.error == ENOENT || opening.error == ENOTDIR) return {};
+    return failed(SettingsReadFailure::unreadable, opening.error);
   }
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return failed(SettingsReadFailure::unreadable, errno);
-  if (!S_ISREG(status.st_mode)) return failed(SettingsReadFailure::not_plain);
-  if (static_cast<uintmax_t>(status.st_size) > kMaxSettingsBytes) {
+  const UniqueFd& fd = opening.fd;
+  const std::optional<int64_t> file_size = file_size_of(fd.get());
+  if (!file_size) return failed(SettingsReadFailure::unreadable, errno);
+  if (static_cast<uintmax_t>(*file_size) > kMaxSettingsBytes) {
     return failed(SettingsReadFailure::too_big);
   }
   SettingsRead read;
@@ -66,7 +46,7 @@ SettingsRead read_settings_file(const std::filesystem::path& path) {
   read.text.resize(kMaxSettingsBytes + 1);
   size_t size = 0;
   while (size < read.text.size()) {
-    const ssize_t got = ::read(fd.get(), read.text.data() + size, read.text.size() - size);
+    const auto got = ::read(fd.get(), read.text.data() + size, static_cast<unsigned>(read.text.size() - size));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failed(SettingsReadFailure::unreadable, errno);
     if (got == 0) break;
@@ -84,7 +64,7 @@ std::string describe_settings_failure(const SettingsRead& read) {
     case SettingsReadFailure::not_plain: return "it is not a regular file";
     case SettingsReadFailure::too_big:
       return "it is larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MiB";
-    case SettingsReadFailure::unreadable: return std::strerror(read.error);
+    case SettingsReadFailure::unreadable: return system_error_text(read.error);
   }
   return "";
 }
@@ -109,8 +89,8 @@ bool SettingsFile::set(const std::map<std::string, std::string>& values) const {
   }
   std::error_code error;
   std::filesystem::create_directories(path_.parent_path(), error);
-  const FolderLock lock(path_.parent_path());
-  if (!lock.held()) return false;
+  const UniqueFd lock = lock_folder(path_.parent_path());  // closing it releases the lock
+  if (!lock) return false;
   const std::filesystem::file_status status = std::filesystem::symlink_status(path_, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return false;
   const SettingsRead old = read_settings_file(path_);

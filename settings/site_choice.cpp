@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "files/file_system.h"
 #include "settings/settings_file.h"
 
 namespace tolvaren {
@@ -142,13 +143,13 @@ SiteChoice choose_site(const std::optional<std::string>& flag, const Environment
     const SettingsRead read = read_settings_file(file);
     if (!read.ok()) {
       SiteChoice choice;
-      choice.error = "the settings file " + printable(file.string()) +
+      choice.error = "the settings file " + printable(utf8_of(file)) +
                      " cannot be read: " + describe_settings_failure(read);
       choice.settings_unreadable = true;
       return choice;
     }
     if (const auto site = setting_in_text(read.text, kSiteSetting)) {
-      return checked(*site, "the site= line of " + printable(file.string()));
+      return checked(*site, "the site= line of " + printable(utf8_of(file)));
     }
   }
   SiteChoice choice;

@@ -1,5 +1,6 @@
 #include "settings/site_option.h"
 
+#include "settings/config_path.h"
 #include "settings/site_host.h"
 
 namespace tolvaren {
@@ -10,9 +11,7 @@ std::string site_option_help() {
 
 std::string site_sources_help() {
   return "The site is the first that is set of: --site, the TOLVAREN_SITE environment variable,\n"
-         "a site= line in $XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default "
-         "~/.config/tolvaren/tolvaren.conf),\nthe built-in " +
-         built_in_site_host() + ".";
+         "a site= line in " + config_file_place() + ",\nthe built-in " + built_in_site_host() + ".";
 }
 
 ProgramSite start_site(std::string_view program, const std::optional<std::string>& flag,

@@ -20,6 +20,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/byte_search.h"
+
 namespace tolvaren::char_search {
 
 namespace {
@@ -66,7 +68,7 @@ size_t find_folded_bytes(const char* p, size_t size, size_t from, std::string_vi
 size_t find_exact_bytes(const char* p, size_t size, size_t from, std::string_view sub) {
   if (size - from < sub.size()) return npos;
   const void* hit = sub.size() == 1 ? std::memchr(p + from, sub[0], size - from)
-                                    : memmem(p + from, size - from, sub.data(), sub.size());
+                                    : search_bytes(p + from, size - from, sub);
   return hit == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(hit) - p);
 }
 

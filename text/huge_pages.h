@@ -22,4 +22,9 @@ void advise_huge_pages(void* data, size_t size);
 // and it is advised for huge pages.
 void reserve_on_huge_pages(std::string& buffer, size_t size);
 
+// A fresh mapping of `length` bytes (a multiple of kHugePageBytes) for a large block, on huge
+// pages where the system gives them; null when the system refuses. unmap_huge_block returns it.
+void* map_huge_block(size_t length);
+void unmap_huge_block(void* block, size_t length);
+
 }  // namespace tolvaren

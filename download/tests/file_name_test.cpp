@@ -165,12 +165,90 @@ TEST(FreeFileName, NumbersTheNameUntilItIsFree) {
 }
 
 TEST(FreeFileName, CountsFilesAndDanglingLinksInAFolder) {
+  if (!testing::symlinks_supported()) GTEST_SKIP() << "this system makes no symbolic links";
   const testing::TempFolder temp;
   const auto& folder = temp.path();
   testing::write_file(folder / "x.pdf", "x");
   std::filesystem::create_symlink(folder / "nowhere", folder / "x (1).pdf");
   EXPECT_EQ(free_file_name_in(folder, "x.pdf"), "x (2).pdf");
   EXPECT_EQ(free_file_name_in(folder, "y.pdf"), "y.pdf");
+}
+
+// Windows keeps these names for its devices: "NUL.pdf" there would be the null device. A folder
+// of standards is often shared with Windows, so the rule holds on every platform.
+TEST(SanitizeFileName, GivesWindowsDeviceNamesAnUnderscore) {
+  const NameCase cases[] = {
+      {"CON", "CON_"},
+      {"nul.pdf", "nul_.pdf"},
+      {"Aux.tar.gz", "Aux_.tar.gz"},
+      {"PRN .txt", "PRN_ .txt"},
+      {"COM1.pdf", "COM1_.pdf"},
+      {"lpt9", "lpt9_"},
+      {"COM\xc2\xb9.pdf", "COM\xc2\xb9_.pdf"},  // a superscript 1
+      {"CONIN$", "CONIN$_"},
+      {"NUL.", "NUL_"},  // the trailing dot goes first
+      {"COM0.pdf", "COM0.pdf"},
+      {"COM10.pdf", "COM10.pdf"},
+      {"CONSOLE.pdf", "CONSOLE.pdf"},
+      {"NULL", "NULL"},
+      {"a.NUL", "a.NUL"},
+      {"GB CON.pdf", "GB CON.pdf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sanitize_file_name(c.input), c.expected) << c.input;
+    EXPECT_FALSE(is_windows_device_name(sanitize_file_name(c.input))) << c.input;
+  }
+}
+
+// What Windows refuses in a name never survives: its characters, a trailing dot or space.
+TEST(SanitizeFileName, GivesNamesWindowsAccepts) {
+  const NameCase cases[] = {
+      {"a<b>c:d\"e|f?g*h\\i.pdf", "a_b_c_d_e_f_g_h_i.pdf"},
+      {"name. . .", "name"},
+      {"\xe6\xa0\x87\xe5\x87\x86 .", "\xe6\xa0\x87\xe5\x87\x86"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.input), c.expected) << c.input;
+}
+
+std::string repeat(std::string_view text, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// A folder of ASCII letters `depth` characters below the root, and the room it leaves for a name
+// in Windows' 260 units: its absolute path, a separator, " (9999)", ".part.meta" and the NUL.
+struct DeepFolder {
+  explicit DeepFolder(size_t depth) : path(std::filesystem::absolute(std::filesystem::path("/") / std::string(depth, 'f'))) {}
+  size_t room() const { return 260 - path.native().size() - 1 - 7 - 10 - 1; }
+  std::filesystem::path path;
+};
+
+TEST(FitFileNameToFolder, KeepsAPathInsideWindowsLimit) {
+  const DeepFolder folder(100);
+  const size_t stem = folder.room() - 4;  // what ".pdf" leaves
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"short.pdf", "short.pdf"},
+      {std::string(stem, 'a') + ".pdf", std::string(stem, 'a') + ".pdf"},
+      {std::string(200, 'a') + ".pdf", std::string(stem, 'a') + ".pdf"},
+      // A Chinese character is one UTF-16 unit, not its three UTF-8 bytes.
+      {repeat("\xe6\xa0\x87", 200) + ".pdf", repeat("\xe6\xa0\x87", stem) + ".pdf"},
+      // A character outside the BMP is two units, and never cut in half.
+      {repeat("\xf0\xa0\x80\x80", 100), repeat("\xf0\xa0\x80\x80", (stem + 4) / 2)},
+      // A cut that ends in a space is tidied.
+      {std::string(stem - 1, 'a') + " b.pdf", std::string(stem - 1, 'a') + ".pdf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fit_file_name_to_folder(folder.path, c.name), c.expected) << c.name;
+}
+
+TEST(FitFileNameToFolder, LeavesSixteenUnitsInADeepFolder) {
+  const DeepFolder deep(250);
+  EXPECT_EQ(fit_file_name_to_folder(deep.path, std::string(40, 'a') + ".pdf"), std::string(12, 'a') + ".pdf");
+  // A cut to a device name gets its "_" too.
+  EXPECT_EQ(fit_file_name_to_folder(deep.path, "CON" + std::string(20, ' ') + "tail.pdf"), "CON_.pdf");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(AtomicReplace, CreatesOrReplacesAndLeavesNoTemporaryFile) {
 }
 
 TEST(AtomicReplace, ReplacesALinkItselfAndNeverItsTarget) {
+  if (!testing::symlinks_supported()) GTEST_SKIP() << "this system makes no symbolic links";
   TempFolder folder;
   const std::filesystem::path elsewhere = folder / "elsewhere";
   std::ofstream(elsewhere) << "keep";

@@ -34,7 +34,9 @@ class NetworkChoice : public ::testing::Test {
     std::ofstream(folder_.path() / "tolvaren" / "tolvaren.conf") << text;
   }
   TempFolder folder_;
-  std::map<std::string, std::string> vars_{{"XDG_CONFIG_HOME", folder_.path().string()}};
+  // The settings folder on Linux and on Windows alike.
+  std::map<std::string, std::string> vars_{{"XDG_CONFIG_HOME", folder_.path().string()},
+                                           {"APPDATA", folder_.path().string()}};
 };
 
 TEST_F(NetworkChoice, FlagBeforeFileBeforeEnvironment) {

@@ -5,8 +5,10 @@
 
 namespace tolvaren::demo {
 
-const std::vector<Standard>& catalogue() {
-  static const std::vector<Standard> entries = {
+namespace {
+
+std::vector<Standard>& entries() {
+  static std::vector<Standard> entries = {
       {1001, "GB/T 90001-2020", "示例混凝土强度检验方法", "2020-03-01"},
       {1002, "GB 90012-2018", "虚构建筑防火通用规范", "2018-07-15"},
       {1003, "GB/T 90023-2021", "国家示范住宅通风设计规范", "2021-05-20"},
@@ -25,6 +27,12 @@ const std::vector<Standard>& catalogue() {
   };
   return entries;
 }
+
+}  // namespace
+
+const std::vector<Standard>& catalogue() { return entries(); }
+
+void add_standard(Standard standard) { entries().push_back(std::move(standard)); }
 
 const Standard* find_standard(int id) {
   for (const Standard& s : catalogue()) {

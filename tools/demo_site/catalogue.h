@@ -13,11 +13,14 @@ struct Standard {
   std::string number;      // e.g. "GB/T 90001-2020" (ASCII)
   std::string name;        // UTF-8
   std::string issued;      // publication date, YYYY-MM-DD
-  std::string title() const { return number + " " + name; }
+  std::string title() const { return name.empty() ? number : number + " " + name; }
 };
 
 // Every entry, in the order the search page lists them.
 const std::vector<Standard>& catalogue();
+
+// Adds an entry at the end (tolvaren-demo-site --extra-standard). Call before the site starts.
+void add_standard(Standard standard);
 
 // The entry with that id; nullptr when there is none.
 const Standard* find_standard(int id);

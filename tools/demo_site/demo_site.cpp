@@ -30,7 +30,7 @@ void not_found(httplib::Response& res) {
   res.set_content("", kHtml);
 }
 
-void add_routes(httplib::Server& server, const std::string& fallback_host) {
+void add_routes(httplib::Server& server, const std::string& fallback_host, const DemoSiteOptions& options) {
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(results_page(search_catalogue(" ")), kHtml);
   });
@@ -51,14 +51,21 @@ void add_routes(httplib::Server& server, const std::string& fallback_host) {
     if (host.empty()) host = fallback_host;
     res.set_content(download_page(*s, host), kHtml);
   });
-  server.Get(R"(/files/(\d+)\.pdf)", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/files/(\d+)\.pdf)", [&server, options](const httplib::Request& req, httplib::Response& res) {
     const Standard* s = find_standard(to_id(req.matches[1]));
     if (s == nullptr) return not_found(res);
     res.set_header("Content-Disposition",
                    "attachment; filename=\"" + standard_file_name(*s) + "\"");
     // A validator, as real sites send one: it lets an interrupted download resume.
     res.set_header("ETag", file_etag(*s));
-    res.set_content(standard_file(*s), "application/pdf");
+    if (!options.stall_files) return res.set_content(standard_file(*s), "application/pdf");
+    const std::string file = standard_file(*s);
+    res.set_content_provider(file.size(), "application/pdf",
+                             [file, &server](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == 0) return sink.write(file.data(), file.size() / 2);
+                               std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                               return sink.is_writable() && server.is_running();
+                             });
   });
 }
 
@@ -88,7 +95,8 @@ void DemoSite::wait() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::unique_ptr<DemoSite> start_demo_site(int port, const std::string& address) {
+std::unique_ptr<DemoSite> start_demo_site(int port, const std::string& address,
+                                          const DemoSiteOptions& options) {
   auto impl = std::make_unique<DemoSite::Impl>();
   impl->address = address;
   // httplib's default SO_REUSEPORT would let a second site share a busy port and split the
@@ -105,7 +113,7 @@ std::unique_ptr<DemoSite> start_demo_site(int port, const std::string& address) 
     impl->port = -1;
   }
   if (impl->port <= 0) return nullptr;
-  add_routes(impl->server, address + ":" + std::to_string(impl->port));
+  add_routes(impl->server, address + ":" + std::to_string(impl->port), options);
   // The socket listens from the bind on, so clients can connect before the accept loop runs.
   httplib::Server& server = impl->server;
   impl->thread = std::thread([&server] { server.listen_after_bind(); });

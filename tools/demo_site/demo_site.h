@@ -8,6 +8,12 @@
 
 namespace tolvaren::demo {
 
+struct DemoSiteOptions {
+  // Every file stops after its first half until the client leaves or the site stops: a
+  // download that is under way for as long as a test needs (tolvaren-demo-site --stall-files).
+  bool stall_files = false;
+};
+
 // A running site; destroying it stops the site and waits for its server thread.
 class DemoSite {
  public:
@@ -23,12 +29,14 @@ class DemoSite {
  private:
   struct Impl;
   explicit DemoSite(std::unique_ptr<Impl> impl);
-  friend std::unique_ptr<DemoSite> start_demo_site(int port, const std::string& address);
+  friend std::unique_ptr<DemoSite> start_demo_site(int port, const std::string& address,
+                                                   const DemoSiteOptions& options);
   std::unique_ptr<Impl> impl_;
 };
 
 // Starts the site on address:port (port 0: an ephemeral port) and returns once it accepts
 // connections; nullptr when the port cannot be bound.
-std::unique_ptr<DemoSite> start_demo_site(int port = 0, const std::string& address = "127.0.0.1");
+std::unique_ptr<DemoSite> start_demo_site(int port = 0, const std::string& address = "127.0.0.1",
+                                          const DemoSiteOptions& options = {});
 
 }  // namespace tolvaren::demo

@@ -7,15 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "tools/demo_site/catalogue.h"
 #include "tools/demo_site/demo_site.h"
 
 namespace {
 
 int usage(FILE* out, int status) {
   std::fputs(
-      "usage: tolvaren-demo-site [--port N] [--host ADDRESS]\n"
+      "usage: tolvaren-demo-site [--port N] [--host ADDRESS] [--extra-standard TITLE]\n"
+      "                          [--stall-files]\n"
       "  Serves an invented standards catalogue (default 127.0.0.1:" TOLVAREN_DEMO_PORT
-      "; port 0 picks one).\n",
+      "; port 0 picks one).\n"
+      "  --extra-standard TITLE  also lists a standard of that title (ASCII), id 1099\n"
+      "  --stall-files           sends the first half of each file, then holds the rest\n",
       out);
   return status;
 }
@@ -25,6 +29,7 @@ int usage(FILE* out, int status) {
 int main(int argc, char** argv) {
   int port = std::atoi(TOLVAREN_DEMO_PORT);
   std::string address = "127.0.0.1";
+  tolvaren::demo::DemoSiteOptions options;
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
     if (std::strcmp(argv[i], "--port") == 0 && has_value) {
@@ -34,6 +39,10 @@ int main(int argc, char** argv) {
       port = static_cast<int>(value);
     } else if (std::strcmp(argv[i], "--host") == 0 && has_value) {
       address = argv[++i];
+    } else if (std::strcmp(argv[i], "--extra-standard") == 0 && has_value) {
+      tolvaren::demo::add_standard({1099, argv[++i], "", "2026-01-01"});
+    } else if (std::strcmp(argv[i], "--stall-files") == 0) {
+      options.stall_files = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       return usage(stdout, 0);
     } else {
@@ -48,7 +57,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  auto site = tolvaren::demo::start_demo_site(port, address);
+  auto site = tolvaren::demo::start_demo_site(port, address, options);
   if (!site) {
     std::fprintf(stderr, "tolvaren-demo-site: cannot listen on %s:%d\n", address.c_str(), port);
     return 1;

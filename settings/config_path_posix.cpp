@@ -22,3 +22,13 @@ std::filesystem::path config_file_path(const EnvironmentLookup& env) {
 }
 
 }  // namespace tolvaren
+
+namespace tolvaren {
+
+std::string config_file_place() {
+  return "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default ~/.config/tolvaren/tolvaren.conf)";
+}
+
+std::string default_download_folder() { return "."; }
+
+}  // namespace tolvaren
