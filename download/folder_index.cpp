@@ -270,7 +270,8 @@ std::optional<sys_seconds> parse_utc_time(std::string_view text) {
 }
 
 local_seconds to_local_time(sys_seconds time) {
-  const std::optional<seconds> offset = local_time_offset(system_clock::to_time_t(system_clock::time_point(time)));
+  // Straight to time_t: the clock's nanoseconds cannot hold a year such as 1013 from a hostile index.
+  const std::optional<seconds> offset = local_time_offset(static_cast<std::time_t>(time.time_since_epoch().count()));
   return local_seconds(time.time_since_epoch()) + offset.value_or(seconds(0));
 }
 

@@ -30,5 +30,13 @@ TEST(LocalTime, CrossesMidnightIntoTheZonesDate) {
   EXPECT_EQ(to_local_time(sys_days(2026y / December / 31) + 20h), local_days(2027y / January / 1) + 4h);
 }
 
+// An index may name any year: one beyond the clock's nanoseconds converts without overflow.
+TEST(LocalTime, AYearFarFromNowIsNoOverflow) {
+  const ScopedTimeZone zone("UTC0");
+  for (const sys_days day : {sys_days(1013y / December / 14), sys_days(9999y / December / 31)}) {
+    EXPECT_EQ(to_local_time(day + 23h), local_days(day.time_since_epoch()) + 23h);
+  }
+}
+
 }  // namespace
 }  // namespace tolvaren
