@@ -47,13 +47,18 @@ CLI::Validator jobs_check() {
 
 int run(const std::vector<std::string>& arguments, Io& io) {
   use_message_language(choose_message_language(io.env, system_language()));
+  // The settings file's place is the platform's; on Linux with the place of an unset variable.
+  const std::string default_place = config_file_default_place();
+  const std::string site_sources =
+      default_place.empty()
+          ? fill(_("The site is the first that is set of: --site, the TOLVAREN_SITE environment "
+                   "variable,\na site= line in %2,\nthe built-in %1."),
+                 {built_in_site_host(), config_file_place()})
+          : fill(_("The site is the first that is set of: --site, the TOLVAREN_SITE environment "
+                   "variable,\na site= line in %2 (default %3),\nthe built-in %1."),
+                 {built_in_site_host(), config_file_place(), default_place});
   CLI::App app(_("Searches a standards-document site, resolves download addresses and downloads "
-                 "the files.\nText in and out is UTF-8. ") +
-                   fill(_("The site is the first that is set of: --site, the TOLVAREN_SITE "
-                          "environment variable,\na site= line in "
-                          "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default "
-                          "~/.config/tolvaren/tolvaren.conf),\nthe built-in %1."),
-                        {built_in_site_host()}),
+                 "the files.\nText in and out is UTF-8. ") + site_sources,
                "tolvaren-cli");
   app.set_version_flag("--version", std::string("tolvaren-cli ") + TOLVAREN_VERSION,
                        _("Display program version information and exit"));

@@ -93,6 +93,9 @@ void check_appended_row(FuzzedDataProvider& in) {
   FUZZ_CHECK(addition.has_value() == is_indexable_file_name(file.file_name));
   if (!addition) return;
   const FolderIndex index = parse_folder_index(before + *addition);
+  // An index in the earlier eight-column form is rewritten whole before a row is added, never
+  // appended to (record_download), so a row appended to one need not read back.
+  if (index.earlier_form) return;
   FUZZ_CHECK(!index.files.empty());
   const SavedFile& read = index.files.back();
   FUZZ_CHECK(read.file_name == file.file_name && read.bytes == file.bytes &&

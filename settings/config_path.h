@@ -19,9 +19,12 @@ EnvironmentLookup process_environment();
 // Windows: %APPDATA%\tolvaren\tolvaren.conf; empty when APPDATA is not an absolute path.
 std::filesystem::path config_file_path(const EnvironmentLookup& env);
 
-// Where the settings file is, for a help text: "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default
-// ~/.config/tolvaren/tolvaren.conf)" on Linux, "%APPDATA%\tolvaren\tolvaren.conf" on Windows.
+// Where the settings file is, for a help text: "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf" on
+// Linux, "%APPDATA%\tolvaren\tolvaren.conf" on Windows.
 std::string config_file_place();
+// Where it is when that variable is unset, for a help text: "~/.config/tolvaren/tolvaren.conf"
+// on Linux; empty on Windows, which always sets it.
+std::string config_file_default_place();
 
 // The folder a download goes to when none is given, as UTF-8: "." (the current folder) on
 // Linux, the user's Downloads folder on Windows ("." when Windows cannot say).

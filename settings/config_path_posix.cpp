@@ -25,9 +25,9 @@ std::filesystem::path config_file_path(const EnvironmentLookup& env) {
 
 namespace tolvaren {
 
-std::string config_file_place() {
-  return "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf (default ~/.config/tolvaren/tolvaren.conf)";
-}
+std::string config_file_place() { return "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf"; }
+
+std::string config_file_default_place() { return "~/.config/tolvaren/tolvaren.conf"; }
 
 std::string default_download_folder() { return "."; }
 

@@ -46,6 +46,8 @@ std::filesystem::path config_file_path(const EnvironmentLookup& env) {
 
 std::string config_file_place() { return "%APPDATA%\\tolvaren\\tolvaren.conf"; }
 
+std::string config_file_default_place() { return {}; }
+
 std::string default_download_folder() {
   PWSTR folder = nullptr;
   std::string utf8 = ".";

@@ -10,8 +10,10 @@ std::string site_option_help() {
 }
 
 std::string site_sources_help() {
+  const std::string default_place = config_file_default_place();
   return "The site is the first that is set of: --site, the TOLVAREN_SITE environment variable,\n"
-         "a site= line in " + config_file_place() + ",\nthe built-in " + built_in_site_host() + ".";
+         "a site= line in " + config_file_place() + (default_place.empty() ? "" : " (default " + default_place + ")") +
+         ",\nthe built-in " + built_in_site_host() + ".";
 }
 
 ProgramSite start_site(std::string_view program, const std::optional<std::string>& flag,

@@ -346,9 +346,15 @@ class Program:
         self.display.type(keyword)
         self.display.key("Return")
 
+    def picture(self):
+        """The window's pixels, raised first above the boxes and dialogs it opened, so that none
+        of them hides a row (without a window manager they may stand anywhere over it)."""
+        self.display.xdotool("windowraise", self.window)
+        return self.display.grab(self.window)
+
     def row_bands(self):
         """The (top, bottom) text band of each row of the result list, header left out."""
-        return text_bands(self.display.grab(self.window), LIST_COLUMN0_X, LIST_Y)[1:]
+        return text_bands(self.picture(), LIST_COLUMN0_X, LIST_Y)[1:]
 
     def wait_for_rows(self, count, timeout=30):
         def rows():
@@ -527,7 +533,7 @@ def search_resolve_download(args, procs, display, site, work):
     log(f"window shown after {time.monotonic() - t0:.1f} s")
 
     # The list starts empty: only the header's text stands in column 0.
-    header = text_bands(display.grab(program.window), LIST_COLUMN0_X, LIST_Y)
+    header = text_bands(program.picture(), LIST_COLUMN0_X, LIST_Y)
     if len(header) != 1:
         raise Failure(f"expected an empty list with its header, found {len(header)} text bands")
 
@@ -594,7 +600,7 @@ def search_resolve_download(args, procs, display, site, work):
     program.search("Concrete")
 
     def more_rows():
-        return len(text_bands(display.grab(program.window), LIST_COLUMN0_X, LIST_Y)) - 1 == hits + more
+        return len(text_bands(program.picture(), LIST_COLUMN0_X, LIST_Y)) - 1 == hits + more
     wait_for(f"{more} more row(s) while the message box is open", more_rows, 30, 0.2)
     if display.find_window("信息：", program.proc.pid) is None:
         raise Failure("the worker's message box went away by itself")
