@@ -8,6 +8,7 @@
 
 #include "text/charset.h"
 #include "text/charset_table.h"
+#include "text/huge_pages.h"
 #include "text/icu_converter.h"
 
 namespace tolvaren {
@@ -47,7 +48,7 @@ std::string_view page_text(std::string_view page) {
 std::string utf8_page_to_gbk(UConverter* utf8, UConverter* gbk, std::string_view page) {
   page = page_text(page);
   if (gbk_table::tables() != nullptr) {
-    std::string out = icu::make_output_buffer(page.size());
+    std::string out = buffer_on_huge_pages(page.size());
     const std::optional<size_t> written = gbk_table::utf8_to_gbk(page.data(), page.size(), out.data());
     if (!written) return std::string();
     out.resize(*written);

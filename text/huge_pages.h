@@ -22,6 +22,10 @@ void advise_huge_pages(void* data, size_t size);
 // and it is advised for huge pages.
 void reserve_on_huge_pages(std::string& buffer, size_t size);
 
+// A string of `size` bytes meant to be overwritten, reserved as reserve_on_huge_pages does:
+// faulting in a fresh 100 MiB buffer page by page costs more than the work that fills it.
+std::string buffer_on_huge_pages(size_t size);
+
 // A fresh mapping of `length` bytes (a multiple of kHugePageBytes) for a large block, on huge
 // pages where the system gives them; null when the system refuses. unmap_huge_block returns it.
 void* map_huge_block(size_t length);

@@ -70,13 +70,6 @@ bool is_gbk(const UConverter* converter) {
   return U_SUCCESS(status) && name != nullptr && std::strcmp(name, kGbkConverterName) == 0;
 }
 
-std::string make_output_buffer(size_t size) {
-  std::string buffer;
-  reserve_on_huge_pages(buffer, size);
-  buffer.resize(size);
-  return buffer;
-}
-
 bool encode_append(UConverter* encoder, std::u16string_view units, bool flush, std::string& out) {
   const UChar* source = units.data();
   const UChar* const source_end = units.data() + units.size();
@@ -117,7 +110,7 @@ bool decode_append(UConverter* decoder, std::string_view bytes, bool flush, std:
 
 std::string transcode(UConverter* encoder, UConverter* decoder, std::string_view bytes,
                       size_t size_hint) {
-  std::string out = make_output_buffer(size_hint + 16);
+  std::string out = buffer_on_huge_pages(size_hint + 16);
   UChar pivot[4096];
   UChar* pivot_source = pivot;
   UChar* pivot_target = pivot;

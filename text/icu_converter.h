@@ -29,11 +29,6 @@ Converter open_gbk();
 // True when `converter` is the GBK converter.
 bool is_gbk(const UConverter* converter);
 
-// A string of `size` bytes meant to be overwritten. For a large size the pages are requested as
-// huge pages first, since faulting in a fresh 100 MiB buffer page by page costs more than the
-// conversion that fills it.
-std::string make_output_buffer(size_t size);
-
 // Encodes `units` with `encoder` and appends the bytes to `out`, growing it as needed; `flush`
 // ends the stream. Returns false on a conversion error the encoder's callback did not absorb.
 bool encode_append(UConverter* encoder, std::u16string_view units, bool flush, std::string& out);

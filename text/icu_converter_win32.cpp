@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "text/ascii_case.h"
-#include "text/huge_pages.h"
 #include "text/icu_converter.h"
 
 struct UConverter {
@@ -447,13 +446,6 @@ Converter open_by_name(const char* name) {
 }
 
 bool is_gbk(const UConverter* converter) { return converter->kind == UConverter::Kind::gbk; }
-
-std::string make_output_buffer(size_t size) {
-  std::string buffer;
-  reserve_on_huge_pages(buffer, size);
-  buffer.resize(size);
-  return buffer;
-}
 
 bool encode_append(UConverter* encoder, std::u16string_view units, bool flush, std::string& out) {
   encode(*encoder, units, flush, out);
