@@ -8,10 +8,7 @@ namespace tolvaren {
 std::string NameClaims::claim(const std::string& name) {
   std::lock_guard<std::mutex> guard(mutex_);
   const std::string free = free_file_name(fit_file_name_to_folder(folder_, name), [&](const std::string& candidate) {
-    std::error_code error;
-    const bool exists = std::filesystem::symlink_status(folder_ / path_from_utf8(candidate), error).type() !=
-                        std::filesystem::file_type::not_found;
-    return exists || claimed_.count(candidate) != 0;
+    return is_taken_name(folder_ / path_from_utf8(candidate)) || claimed_.count(candidate) != 0;
   });
   claimed_.insert(free);
   return free;

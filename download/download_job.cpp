@@ -13,6 +13,7 @@
 #include "download/content_check.h"
 #include "download/content_disposition.h"
 #include "download/content_kind.h"
+#include "download/file_name.h"
 #include "download/part_claim.h"
 #include "download/part_file.h"
 #include "download/part_record.h"
@@ -167,12 +168,6 @@ bool leaves_no_part(const DownloadError& error) {
     default:
       return false;
   }
-}
-
-// Whether something (a file, a link, a folder) has the name `target`.
-bool target_taken(const std::filesystem::path& target) {
-  std::error_code error;
-  return std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found;
 }
 
 // The validator of the last reply, as recorded with a .part and sent in If-Range.
@@ -583,7 +578,7 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
   // before this one could take that .part (or went around its record, left for a moment), so
   // its file shows here.
   if (settings_.refuse_taken_target && !replace_existing &&
-      (target_taken(target) || target_taken(part->target))) {
+      (is_taken_name(target) || is_taken_name(part->target))) {
     if (part->file.size() == 0) part->file.discard();
     result.error = failure(DownloadFailure::name_taken);
     return result;

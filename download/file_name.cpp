@@ -245,13 +245,15 @@ std::string free_file_name(std::string_view name, const std::function<bool(const
   return std::string(name);
 }
 
+bool is_taken_name(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  return std::filesystem::exists(status) || (error && error != std::errc::no_such_file_or_directory);
+}
+
 std::string free_file_name_in(const std::filesystem::path& folder, std::string_view name) {
   return free_file_name(fit_file_name_to_folder(folder, name), [&](const std::string& candidate) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(folder / path_from_utf8(candidate), error);
-    // An unreadable entry counts as taken: better a new name than a clash.
-    return std::filesystem::exists(status) ||
-           (error && error != std::errc::no_such_file_or_directory);
+    return is_taken_name(folder / path_from_utf8(candidate));
   });
 }
 

@@ -66,8 +66,12 @@ bool is_windows_device_name(std::string_view name);
 // however deep the folder. `name` itself when it fits.
 std::string fit_file_name_to_folder(const std::filesystem::path& folder, std::string_view name);
 
+// Whether anything (a file, a folder, also a dangling link) has the name `path`; an entry that
+// cannot be looked at counts as taken too: better a new name than a clash.
+bool is_taken_name(const std::filesystem::path& path);
+
 // free_file_name in `folder` for `name` fitted to it (fit_file_name_to_folder): a name is taken
-// when anything (also a dangling link) has that name.
+// as is_taken_name says.
 std::string free_file_name_in(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace tolvaren

@@ -25,12 +25,6 @@ DownloadError write_failure(int error_number) {
   return error;
 }
 
-bool is_free(const std::filesystem::path& path) {
-  std::error_code error;
-  return !std::filesystem::exists(std::filesystem::symlink_status(path, error)) &&
-         (!error || error == std::errc::no_such_file_or_directory);
-}
-
 enum class Outcome { ours, not_ours, failed };
 
 // Opens the .part of `target` for `address`: a new one (recorded now, when nothing has its
@@ -94,7 +88,7 @@ std::optional<ClaimedPart> claim_part_file(const std::filesystem::path& target, 
   for (int n = 0; n <= kMaxOtherNames; ++n) {
     const std::filesystem::path candidate = n == 0 ? first : folder / path_from_utf8(numbered_file_name(utf8_of(first.filename()), n));
     // Another name must be free as a whole: the user agreed to replace only the target.
-    if ((n > 0 || renamed) && !is_free(candidate)) continue;
+    if ((n > 0 || renamed) && is_taken_name(candidate)) continue;
     std::optional<PartFile> file;
     std::string validator;
     switch (open_part(candidate, address, file, validator, error)) {
