@@ -5,7 +5,7 @@
 if(NOT TOLVAREN_WINDOWS_PREFIX OR NOT TOLVAREN_WINDOWS_HEADERS)
   message(FATAL_ERROR "the Windows build needs TOLVAREN_WINDOWS_PREFIX and TOLVAREN_WINDOWS_HEADERS (scripts/windows sets them)")
 endif()
-list(APPEND CMAKE_PREFIX_PATH ${TOLVAREN_WINDOWS_PREFIX})
+list(APPEND CMAKE_PREFIX_PATH ${TOLVAREN_WINDOWS_PREFIX} ${TOLVAREN_WINDOWS_QT})
 
 add_library(tolvaren_windows_curl INTERFACE)
 target_include_directories(tolvaren_windows_curl SYSTEM INTERFACE ${TOLVAREN_WINDOWS_PREFIX}/include)

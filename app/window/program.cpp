@@ -1,7 +1,5 @@
 #include "app/window/program.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/qt_main_view.h"
+#include "app/window/font_warm_up.h"
 #include "app/window/qt_translations.h"
 #include "app/window/ui_font.h"
 #include "text/charset.h"
@@ -77,13 +76,12 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
   // ending the program.
   ignore_file_size_signal();
 
-  // Fontconfig reads its configuration and font caches on first use, and ICU its GBK tables;
-  // both are needed by the window's first texts. Loading them while the application connects to
-  // the display shortens the start. Qt uses the same (current) fontconfig configuration, and
-  // ICU keeps the loaded tables for every later converter. Joined before the first font is
-  // needed, so the configuration is never built twice.
+  // The font configuration and the GBK tables are needed by the window's first texts. Loading
+  // them while the application connects to the display shortens the start; Qt uses the same
+  // (current) font configuration, and the converter keeps its loaded tables. Joined before the
+  // first font is needed, so the configuration is never built twice.
   std::jthread warm_up([] {
-    FcInit();
+    warm_up_font_configuration();
     gbk_to_utf16(texts::kPlaceholder);
   });
 
