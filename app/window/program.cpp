@@ -70,8 +70,6 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
   static int toolkit_argc = 0;
   toolkit_argc = static_cast<int>(toolkit_arguments.size());
 
-  // quick_exit runs only this, not the static destructors that running workers may still need.
-  std::at_quick_exit(exit_routine);
   // A download that reaches the file-size limit fails with "cannot write the file" instead of
   // ending the program.
   ignore_file_size_signal();
@@ -104,7 +102,10 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
   if (after_show) after_show(window);
 
   const int exit_code = QApplication::exec();
-  std::quick_exit(exit_code);
+  // Ends at once after this routine, without the static destructors that running workers may
+  // still need.
+  exit_routine();
+  std::_Exit(exit_code);
 }
 
 }  // namespace tolvaren
