@@ -19,6 +19,7 @@
 
 #include "text/ascii_case.h"
 #include "text/icu_converter.h"
+#include "text/utf8.h"
 
 struct UConverter {
   enum class Kind { gbk, utf8, utf16le, utf16be, latin1 };
@@ -124,52 +125,40 @@ size_t decode_gbk(const CodePage& t, std::string_view in, bool flush, char16_t* 
 size_t decode_utf8(std::string_view in, bool flush, char16_t* out, int& units) {
   units = 1;
   const auto first = static_cast<unsigned char>(in[0]);
-  if (first < 0x80) {
+  const tolvaren::Utf8Lead lead = tolvaren::utf8_lead(first);
+  if (lead.length == 1) {
     out[0] = first;
     return 1;
   }
-  int length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
-  } else {
+  if (lead.length == 0) {
     out[0] = kReplacement;
     return 1;
   }
-  uint32_t code = first & (0xFF >> (length + 1));
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<size_t>(i) >= in.size()) {
+  unsigned char low = lead.second_low;
+  unsigned char high = lead.second_high;
+  for (size_t i = 1; i < lead.length; ++i) {
+    if (i >= in.size()) {
       if (!flush) return 0;
       out[0] = kReplacement;  // the maximal subpart so far
-      return static_cast<size_t>(i);
+      return i;
     }
-    const auto next = static_cast<unsigned char>(in[static_cast<size_t>(i)]);
+    const auto next = static_cast<unsigned char>(in[i]);
     if (next < low || next > high) {
       out[0] = kReplacement;
-      return static_cast<size_t>(i);
+      return i;
     }
     low = 0x80;
     high = 0xBF;
-    code = code << 6 | (next & 0x3F);
   }
+  const uint32_t code = tolvaren::utf8_code_point(in, 0, lead.length);
   if (code < 0x10000) {
     out[0] = static_cast<char16_t>(code);
   } else {
-    code -= 0x10000;
-    out[0] = static_cast<char16_t>(0xD800 | code >> 10);
-    out[1] = static_cast<char16_t>(0xDC00 | (code & 0x3FF));
+    out[0] = static_cast<char16_t>(0xD800 | (code - 0x10000) >> 10);
+    out[1] = static_cast<char16_t>(0xDC00 | ((code - 0x10000) & 0x3FF));
     units = 2;
   }
-  return static_cast<size_t>(length);
+  return lead.length;
 }
 
 // UTF-16 in either byte order: a surrogate without its partner is one U+FFFD.
@@ -230,24 +219,6 @@ void append_unit(char16_t unit, bool big_endian, std::string& out) {
   out += big_endian ? low : high;
 }
 
-void append_utf8(uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // `units` encoded and appended to `out`; an unfinished surrogate pair waits in the converter
 // unless `flush`.
 void encode(UConverter& converter, std::u16string_view units, bool flush, std::string& out) {
@@ -276,7 +247,12 @@ void encode(UConverter& converter, std::u16string_view units, bool flush, std::s
   const bool big_endian = converter.kind == UConverter::Kind::utf16be;
   const auto write = [&](uint32_t code) {
     if (converter.kind == UConverter::Kind::utf8) {
-      append_utf8(code, out);
+      // The shared encoder writes U+FFFD for NUL; a converter keeps NUL as it is.
+      if (code == 0) {
+        out += '\0';
+      } else {
+        tolvaren::append_utf8(out, static_cast<char32_t>(code));
+      }
     } else if (code < 0x10000) {
       append_unit(static_cast<char16_t>(code), big_endian, out);
     } else {

@@ -2,33 +2,29 @@
 
 namespace tolvaren {
 
+Utf8Lead utf8_lead(unsigned char lead) {
+  if (lead < 0x80) return {1, 0, 0};
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};  // overlong below
+  if (lead == 0xED) return {3, 0x80, 0x9F};  // surrogates above
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};  // overlong below
+  if (lead == 0xF4) return {4, 0x80, 0x8F};  // past U+10FFFF above
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  return {0, 0, 0};
+}
+
 size_t utf8_sequence_length(std::string_view text, size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - pos < length) return 0;
+  const Utf8Lead lead = utf8_lead(static_cast<unsigned char>(text[pos]));
+  if (lead.length <= 1) return lead.length;
+  if (text.size() - pos < lead.length) return 0;
   const auto second = static_cast<unsigned char>(text[pos + 1]);
-  if (second < low || second > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
+  if (second < lead.second_low || second > lead.second_high) return 0;
+  for (size_t i = 2; i < lead.length; ++i) {
     const auto next = static_cast<unsigned char>(text[pos + i]);
     if (next < 0x80 || next > 0xBF) return 0;
   }
-  return length;
+  return lead.length;
 }
 
 char32_t utf8_code_point(std::string_view text, size_t pos, size_t length) {

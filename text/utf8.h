@@ -9,6 +9,16 @@
 
 namespace tolvaren {
 
+// What a lead byte asks of the sequence it starts: its length (1 to 4; 0 when no well-formed
+// sequence starts with it) and the range of the byte after it, which rules out overlong forms,
+// surrogates and code points past U+10FFFF. Every later byte is 0x80-0xBF.
+struct Utf8Lead {
+  size_t length;
+  unsigned char second_low;
+  unsigned char second_high;
+};
+Utf8Lead utf8_lead(unsigned char lead);
+
 // The length of the well-formed sequence at text[pos] (1 to 4); 0 when the bytes there are not
 // one. REQUIRES: pos < text.size().
 size_t utf8_sequence_length(std::string_view text, size_t pos);

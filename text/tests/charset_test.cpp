@@ -167,6 +167,32 @@ TEST(ConvertCharset, FastPathAgreesWithStreamingPath) {
   }
 }
 
+// Malformed UTF-8 is one U+FFFD per maximal ill-formed subsequence, on every platform: a lead
+// byte whose next byte is out of its range stands alone, a cut sequence is one U+FFFD. This pair
+// goes through GBK, so each U+FFFD, and each UTF-16 unit GBK lacks, arrives as one "?".
+TEST(ConvertCharset, MalformedUtf8CountsAsTheStandardSays) {
+  struct Case {
+    const char* utf8;
+    const char* utf16le;
+  };
+  const Case cases[] = {
+      {"E5 9B BD", "FD 56"},
+      {"F0 9F 98 80", "3F 00 3F 00"},              // valid: two units GBK lacks
+      {"F4 8F BF BF", "3F 00 3F 00"},              // U+10FFFF, valid
+      {"ED 9F BF", "3F 00"},                       // U+D7FF, valid
+      {"E0 80 80", "3F 00 3F 00 3F 00"},           // overlong
+      {"ED A0 80", "3F 00 3F 00 3F 00"},           // a surrogate
+      {"F4 90 80 80", "3F 00 3F 00 3F 00 3F 00"},  // past U+10FFFF
+      {"C0 AF", "3F 00 3F 00"},
+      {"F5 80", "3F 00 3F 00"},
+      {"E5 9B 61", "3F 00 61 00"},                 // cut inside, then ASCII
+      {"61 F0 9F 98", "61 00 3F 00"},              // cut at the end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert_hex(c.utf8, "utf-8", "utf-16le"), c.utf16le) << c.utf8;
+  }
+}
+
 TEST(GbkHelpers, DecodesAsCodePage936) {
   struct Case {
     const char* gbk;
