@@ -170,13 +170,21 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
   lock.unlock();
   // Only good rows whose file is still there as recorded count (find_saved).
   const std::optional<SavedFile> saved = slot.cancel ? std::nullopt : saved_file(slot.item.link);
+  const SiteWaitListener on_site_wait = [this, index](int seconds) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    Slot& waiting = *slots_[index];
+    if (waiting.step != Step::resolving) return;
+    waiting.state.progress.site_wait_seconds = seconds;
+    if (on_change_) on_change_(index, waiting.state);
+  };
   const ItemResolution resolution =
-      slot.cancel || saved ? ItemResolution{} : resolve_(slot.item, slot.cancel);
+      slot.cancel || saved ? ItemResolution{} : resolve_(slot.item, slot.cancel, on_site_wait);
   // An item found by its number learns its link only now: it too is skipped when saved.
   const std::optional<SavedFile> chosen_saved =
       !slot.cancel && resolution.ok() && slot.item.link.empty() ? saved_file(resolution.link)
                                                                  : std::nullopt;
   lock.lock();
+  slot.state.progress.site_wait_seconds.reset();
   if (saved && !slot.cancel) {
     end_already_saved(index, saved->file_name);
   } else if (slot.cancel) {

@@ -53,10 +53,14 @@ struct ItemResolution {
   bool ok() const { return reason.empty(); }
 };
 
-// Resolves one item; `cancel` becomes true when the item or the batch is cancelled. Runs on the
-// batch's own threads, several at once.
-using ResolveFunction =
-    std::function<ItemResolution(const BatchItem& item, const std::atomic<bool>& cancel)>;
+// Hears each wait, in whole seconds, that the site asks for before a page is asked for again.
+using SiteWaitListener = std::function<void(int seconds)>;
+
+// Resolves one item; `cancel` becomes true when the item or the batch is cancelled, and
+// `on_site_wait` is told each wait the site asks for meanwhile (it shows in the item's state).
+// Runs on the batch's own threads, several at once.
+using ResolveFunction = std::function<ItemResolution(
+    const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener& on_site_wait)>;
 
 // already_saved: the folder's index shows the item's link saved there (skip_saved), or another
 // item of the batch saved the same link; counted as done.
@@ -65,7 +69,7 @@ enum class ItemPhase { waiting, resolving, downloading, saved, failed, already_s
 struct ItemState {
   ItemPhase phase = ItemPhase::waiting;
   std::string name;                // the file's name once the download has one
-  DownloadProgress progress;       // while downloading
+  DownloadProgress progress;       // while downloading; of a resolving item, its site_wait_seconds
   std::filesystem::path saved_as;  // when saved or already_saved
   std::string title;               // the resolver's title, when the item had none
   // When saved but the folder's index could not record it (the file stays saved).

@@ -92,7 +92,7 @@ int run_rows(int rows) {
   tolvaren::BatchSettings settings;
   settings.folder = folder.path();
   settings.resolve_round = 64;
-  const auto gone = [](const tolvaren::BatchItem&, const std::atomic<bool>&) {
+  const auto gone = [](const tolvaren::BatchItem&, const std::atomic<bool>&, const tolvaren::SiteWaitListener&) {
     return tolvaren::ItemResolution{"", "无法连接到服务器"};
   };
 

@@ -148,7 +148,8 @@ class GetRun {
     settings.download = session_.download;
     BatchDownload batch(
         std::move(batch_items), settings,
-        [this](const BatchItem& item, const std::atomic<bool>& cancel) {
+        // Only downloads show on the board: a resolving item's waits are not told.
+        [this](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
           return resolve(item, cancel);
         },
         [this](size_t index, const ItemState& state) { changed(index, state); });

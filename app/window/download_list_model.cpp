@@ -44,7 +44,10 @@ QString wrapped_tip(const QString& text) {
 QString DownloadListModel::state_text(const ItemState& state) {
   switch (state.phase) {
     case ItemPhase::waiting: return QStringLiteral("等待中");
-    case ItemPhase::resolving: return QStringLiteral("解析中");
+    case ItemPhase::resolving:
+      return state.progress.site_wait_seconds
+                 ? QStringLiteral("解析中 ") + from_utf8(describe_site_wait(*state.progress.site_wait_seconds))
+                 : QStringLiteral("解析中");
     case ItemPhase::downloading: {
       const std::string progress = describe_progress_briefly(state.progress);
       return progress.empty() ? QStringLiteral("下载中")

@@ -68,14 +68,17 @@ int concurrency_setting(const SettingsFile& settings) {
 }  // namespace
 
 ResolveFunction window_resolver(MainView& view) {
-  return [&view](const BatchItem& item, const std::atomic<bool>& cancel) {
+  return [&view](const BatchItem& item, const std::atomic<bool>& cancel,
+                 const SiteWaitListener& on_site_wait) {
+    PageFetchLimits limits = view.page_fetch_limits();
+    limits.on_site_wait = on_site_wait;
     Text link = utf8_to_gbk(item.link);
     Text title;
     if (item.link.empty() && !item.number.empty()) {
       const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
       if (!wanted) return ItemResolution{"", "not a standard number: " + item.number};
       const NumberLookup lookup =
-          look_up_number(*wanted, view.site_host(), view.page_fetch_limits(), &cancel);
+          look_up_number(*wanted, view.site_host(), limits, &cancel);
       if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
         return ItemResolution{"", std::move(failure)};
       }
@@ -83,7 +86,7 @@ ResolveFunction window_resolver(MainView& view) {
       link = lookup.matches.front().link_cell;
       title = lookup.matches.front().title;
     }
-    const Resolution r = resolve_hit(link, view.site_host(), view.page_fetch_limits(), &cancel);
+    const Resolution r = resolve_hit(link, view.site_host(), limits, &cancel);
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
     const std::string utf8_title = gbk_to_utf8(title.view());
     return ItemResolution{gbk_to_utf8(r.address.view()), "", utf8_title, gbk_to_utf8(link.view()),

@@ -62,7 +62,7 @@ class BatchDownloadTest : public ::testing::Test {
   // The window's resolution of a column-1 link on the site.
   ResolveFunction site_resolver() {
     const std::string host = site_->host();
-    return [host](const BatchItem& item, const std::atomic<bool>& cancel) {
+    return [host](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
       const Resolution r = resolve_hit(Text(item.link), Text(host), PageFetchLimits{}, &cancel);
       if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
       return ItemResolution{gbk_to_utf8(r.address.view()), ""};
@@ -92,11 +92,11 @@ TEST_F(BatchDownloadTest, SavesEveryHitUnderItsTitleWithLimitedResolutionsAtOnce
   const ResolveFunction resolve = site_resolver();
   BatchDownload batch(
       items, s,
-      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+      [&](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
         const int now = ++running;
         for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
         }
-        ItemResolution r = resolve(item, cancel);
+        ItemResolution r = resolve(item, cancel, {});
         --running;
         return r;
       },
@@ -163,11 +163,11 @@ TEST_F(BatchDownloadTest, AFailedItemKeepsItsReasonAndARetrySavesIt) {
   const ResolveFunction resolve = site_resolver();
   const std::string flaky_link = site_->host() + demo::detail_path(flaky);
   BatchDownload batch({hit(good), hit(flaky)}, settings(),
-                      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+                      [&](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
                         if (item.link == flaky_link && flaky_calls++ == 0) {
                           return ItemResolution{"", "the page is missing"};
                         }
-                        return resolve(item, cancel);
+                        return resolve(item, cancel, {});
                       },
                       nullptr);
   batch.start();
@@ -189,7 +189,7 @@ TEST_F(BatchDownloadTest, AFailedItemKeepsItsReasonAndARetrySavesIt) {
 TEST_F(BatchDownloadTest, AFileThatIsNotThereFailsWithTheDialogsWording) {
   testing::TestSite faulty;
   BatchDownload batch({{"T", "x"}}, settings(),
-                      [&](const BatchItem&, const std::atomic<bool>&) {
+                      [&](const BatchItem&, const std::atomic<bool>&, const SiteWaitListener&) {
                         return ItemResolution{"http://" + faulty.host() + "/gone.pdf", ""};
                       },
                       nullptr);
@@ -211,7 +211,7 @@ TEST_F(BatchDownloadTest, CancelStopsResolvingAndWaitingItemsAndRetryTakesThemAg
   s.resolve_round = 1;
   auto batch = std::make_unique<BatchDownload>(
       std::vector<BatchItem>{{"A", "a"}, {"B", "b"}}, s,
-      [&](const BatchItem&, const std::atomic<bool>& cancel) {
+      [&](const BatchItem&, const std::atomic<bool>& cancel, const SiteWaitListener&) {
         while (hold && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return ItemResolution{"", "no site here"};
       },
@@ -246,7 +246,7 @@ TEST_F(BatchDownloadTest, AHundredThousandFailingItemsAllEnd) {
   constexpr size_t kItems = 100000;
   std::atomic<size_t> failed{0};
   BatchDownload batch(std::vector<BatchItem>(kItems, BatchItem{"t", "x"}), settings(),
-                      [](const BatchItem&, const std::atomic<bool>&) { return ItemResolution{"", "no page"}; },
+                      [](const BatchItem&, const std::atomic<bool>&, const SiteWaitListener&) { return ItemResolution{"", "no page"}; },
                       [&](size_t, const ItemState& state) {
                         if (state.phase == ItemPhase::failed) ++failed;
                       });
@@ -262,9 +262,9 @@ int run_batch(const std::vector<BatchItem>& items, const BatchSettings& settings
   std::atomic<int> resolutions{0};
   BatchDownload batch(
       items, settings,
-      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
+      [&](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
         ++resolutions;
-        return resolve(item, cancel);
+        return resolve(item, cancel, {});
       },
       nullptr);
   batch.start();
@@ -347,8 +347,8 @@ TEST_F(BatchDownloadTest, AnItemWithoutATitleIsNamedAfterTheResolversTitle) {
   const ResolveFunction resolve = site_resolver();
   std::vector<ItemState> states;
   run_batch({item}, settings(),
-            [&](const BatchItem& i, const std::atomic<bool>& cancel) {
-              ItemResolution r = resolve(i, cancel);
+            [&](const BatchItem& i, const std::atomic<bool>& cancel, const SiteWaitListener&) {
+              ItemResolution r = resolve(i, cancel, {});
               r.title = all[0].title();
               return r;
             },
@@ -381,9 +381,9 @@ TEST_F(BatchDownloadTest, ALinkIsDownloadedOncePerBatchHoweverItIsWritten) {
   const std::vector<BatchItem> items = {
       hit(a), {a.title(), "http://" + link}, hit(a), {"", "", "GB/T 90001"}, {a.title(), "HTTP://" + link}};
   run_batch(items, s,
-            [&](const BatchItem& item, const std::atomic<bool>& cancel) {
-              if (!item.link.empty()) return resolve(item, cancel);
-              ItemResolution r = resolve(hit(a), cancel);
+            [&](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
+              if (!item.link.empty()) return resolve(item, cancel, {});
+              ItemResolution r = resolve(hit(a), cancel, {});
               r.title = a.title();
               r.link = link;
               r.number = "GB/T 90001-2020";
@@ -411,8 +411,8 @@ TEST_F(BatchDownloadTest, ATwinTakesOverTheDownloadOfACancelledItem) {
   s.concurrency = 1;
   BatchDownload batch(
       {hit(a), hit(a), hit(a)}, s,
-      [&](const BatchItem& item, const std::atomic<bool>& cancel) {
-        ItemResolution r = resolve(item, cancel);
+      [&](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
+        ItemResolution r = resolve(item, cancel, {});
         ++resolved;
         return r;
       },
@@ -474,8 +474,8 @@ TEST_F(BatchDownloadTest, ANumbersItemIsIndexedUnderTheSavedEditionsNumber) {
   const ResolveFunction resolve = site_resolver();
   std::vector<ItemState> states;
   run_batch({{"", "", "GB/T 90001"}}, settings(),
-            [&](const BatchItem&, const std::atomic<bool>& cancel) {
-              ItemResolution r = resolve(hit(a), cancel);
+            [&](const BatchItem&, const std::atomic<bool>& cancel, const SiteWaitListener&) {
+              ItemResolution r = resolve(hit(a), cancel, {});
               r.title = a.title();
               r.link = hit(a).link;
               r.number = "GB/T 90001-2020";

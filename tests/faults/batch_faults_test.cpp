@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 // The window's resolution of a column-1 link on `site`.
 ResolveFunction resolver(const std::string& site) {
-  return [site](const BatchItem& item, const std::atomic<bool>& cancel) {
+  return [site](const BatchItem& item, const std::atomic<bool>& cancel, const SiteWaitListener&) {
     const Resolution r = resolve_hit(utf8_to_gbk(item.link), Text(site), PageFetchLimits{}, &cancel);
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
     return ItemResolution{gbk_to_utf8(r.address.view()), ""};
@@ -98,7 +98,7 @@ TEST(BatchFaults, AMissingPageAndADroppedConnectionFailAloneAndRetrySavesTheFile
 
 // A resolver that hands out "http://HOST" + the item's link.
 ResolveFunction direct(const std::string& host) {
-  return [host](const BatchItem& item, const std::atomic<bool>&) {
+  return [host](const BatchItem& item, const std::atomic<bool>&, const SiteWaitListener&) {
     return ItemResolution{"http://" + host + item.link, ""};
   };
 }

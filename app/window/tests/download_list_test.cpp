@@ -101,15 +101,18 @@ TEST(DownloadListModel, CountsAlreadySavedApartAndShowsTheWholeReason) {
 class DownloadListTest : public ::testing::Test {
  protected:
   void SetUp() override { test_application(); }
-  // A list whose resolver fails row 1 at once and holds row 0 until it is cancelled.
+  // A list whose resolver fails row 1 at once and holds row 0 until it is cancelled; a row
+  // "wait" is told to wait by the site first.
   DownloadListWindow* open_list(std::vector<BatchItem> items) {
     BatchSettings settings;
     settings.folder = folder_.path();
     auto* list = new DownloadListWindow(
         std::move(items), settings,
-        [this](const BatchItem& item, const std::atomic<bool>& cancel) {
+        [this](const BatchItem& item, const std::atomic<bool>& cancel,
+               const SiteWaitListener& on_site_wait) {
           ++resolutions_;
-          if (item.link == "hold") {
+          if (item.link == "wait") on_site_wait(7);
+          if (item.link == "hold" || item.link == "wait") {
             while (!cancel) std::this_thread::sleep_for(std::chrono::milliseconds(2));
           }
           return ItemResolution{"", "没有下载地址"};
@@ -149,6 +152,17 @@ TEST_F(DownloadListTest, TheRowsButtonsCancelAndRetry) {
   EXPECT_LE(list->action_rect(0, RowAction::open_folder).right(),
             list->table()->columnViewportPosition(DownloadListWindow::kActionsColumn) +
                 list->table()->columnWidth(DownloadListWindow::kActionsColumn));
+  list->close();
+}
+
+// A site's wait while a row resolves shows in the row, and goes with the resolution.
+TEST_F(DownloadListTest, ARowShowsTheSitesWaitWhileItResolves) {
+  DownloadListWindow* list = open_list({{"waits", "wait"}});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return list->row_state_text(0) == QStringLiteral("解析中 网站要求等待 7 秒"); }, 5000));
+  click(list, 0, RowAction::cancel);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->failed() == 1; }, 5000));
+  EXPECT_FALSE(list->batch()->state(0).progress.site_wait_seconds.has_value());
   list->close();
 }
 

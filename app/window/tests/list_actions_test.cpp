@@ -465,7 +465,7 @@ class CutResultsPageTest : public WindowTest {
 
 TEST_F(CutResultsPageTest, ANumberLookedUpOnACutPageFails) {
   const std::atomic<bool> cancel{false};
-  const ItemResolution r = window_resolver(view())(BatchItem{"", "", "GB 7"}, cancel);
+  const ItemResolution r = window_resolver(view())(BatchItem{"", "", "GB 7"}, cancel, {});
   EXPECT_EQ(r.reason, "结果页不完整");
   EXPECT_EQ(r.address, "");
 }
