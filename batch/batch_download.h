@@ -53,9 +53,6 @@ struct ItemResolution {
   bool ok() const { return reason.empty(); }
 };
 
-// Hears each wait, in whole seconds, that the site asks for before a page is asked for again.
-using SiteWaitListener = std::function<void(int seconds)>;
-
 // Resolves one item; `cancel` becomes true when the item or the batch is cancelled, and
 // `on_site_wait` is told each wait the site asks for meanwhile (it shows in the item's state).
 // Runs on the batch's own threads, several at once.

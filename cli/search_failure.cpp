@@ -45,7 +45,7 @@ std::string search_failure_text(const SearchResult& result) {
   return search_failed_words();
 }
 
-std::function<void(int seconds)> site_wait_teller(Io& io) {
+SiteWaitListener site_wait_teller(Io& io) {
   return [&io](int seconds) { io.err << site_wait_words(seconds) << "\n" << std::flush; };
 }
 

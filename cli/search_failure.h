@@ -18,6 +18,6 @@ std::string search_failure_text(const SearchResult& result);
 
 // Says each wait the site asks for ("the site asks to wait N s") on a line of standard error, for
 // search_site's on_site_wait. REQUIRES: nothing else writes to standard error meanwhile.
-std::function<void(int seconds)> site_wait_teller(Io& io);
+SiteWaitListener site_wait_teller(Io& io);
 
 }  // namespace tolvaren::cli

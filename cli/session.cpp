@@ -16,7 +16,7 @@ BatchItem hit_item(const HitRow& row) {
 }
 
 SearchResult search_site(const Session& session, const std::string& keyword,
-                         const std::function<void(int seconds)>& on_site_wait) {
+                         const SiteWaitListener& on_site_wait) {
   const Text site(session.site);
   PageFetchLimits limits = session.limits;
   limits.on_site_wait = on_site_wait;

@@ -45,7 +45,7 @@ BatchItem hit_item(const HitRow& row);
 // The hits of the site's search for a UTF-8 keyword. `on_site_wait` (optional) hears each wait
 // in seconds that the site asks for (a 429 or 503) before the page is asked for again.
 SearchResult search_site(const Session& session, const std::string& keyword,
-                         const std::function<void(int seconds)>& on_site_wait = {});
+                         const SiteWaitListener& on_site_wait = {});
 
 struct LinkResolution {
   std::string address;  // UTF-8 download address on success

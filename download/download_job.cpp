@@ -205,7 +205,7 @@ struct DownloadJob::Impl {
   // Sleeps before retry number `retry` (1, 2, ...); false when cancelled meanwhile. After a 429
   // or 503 the pause is the one the site asked for (else a growing one with jitter), the pacer
   // holds every request to the site as long, and `on_site_wait` hears the wait in seconds.
-  bool pause_before_retry(int retry, const std::function<void(int)>& on_site_wait = {});
+  bool pause_before_retry(int retry, const SiteWaitListener& on_site_wait = {});
   // Notes the wait a 429 or 503 reply asks for, for the next pause_before_retry.
   void note_site_wait(CURL* easy, long status);
   // One request for the rest of `file`; `restart` asks for an emptied .part and a new request.
@@ -432,7 +432,7 @@ void DownloadJob::Impl::note_site_wait(CURL* easy, long status) {
   }
 }
 
-bool DownloadJob::Impl::pause_before_retry(int retry, const std::function<void(int)>& on_site_wait) {
+bool DownloadJob::Impl::pause_before_retry(int retry, const SiteWaitListener& on_site_wait) {
   auto pause = settings_.first_retry_pause * (1 << std::min(retry - 1, 16));
   pause = std::min<std::chrono::milliseconds>(pause, kMaxRetryPause);
   if (site_asked_wait_) {

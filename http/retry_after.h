@@ -5,12 +5,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 namespace tolvaren {
 
 inline constexpr std::chrono::seconds kMaxRetryAfter{300};
+
+// Hears each wait, in whole seconds, that the site asks for before it is asked again: how a
+// page fetch, a download or a batch item lets its program show the wait.
+using SiteWaitListener = std::function<void(int seconds)>;
 
 // The wait a Retry-After value asks for: delay-seconds (digits only), or an HTTP date as
 // "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT" or "Sun Nov  6 08:49:37 1994",

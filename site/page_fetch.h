@@ -38,7 +38,7 @@ struct PageFetchLimits {
   std::chrono::milliseconds site_wait_budget = kMaxRetryAfter;
   // Told the wait in whole seconds before each such pause, to show it ("网站要求等待 N 秒");
   // called on the fetching thread. Optional.
-  std::function<void(int seconds)> on_site_wait;
+  SiteWaitListener on_site_wait;
 };
 
 // A fetched page: the body that arrived (after a failure, what came before it; of a body over
