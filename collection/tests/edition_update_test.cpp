@@ -70,7 +70,7 @@ TEST(EditionUpdate, TheOlderEditionMovesOnceTheNewOneIsRecorded) {
   TempFolder folder;
   const SavedFile old_row = saved(folder, "GB 90012-2010", "防火 2010.pdf");
   fs::create_directory(folder / "已被代替");
-  write_file(folder / "已被代替" / "防火 2010.pdf", "kept from before");
+  write_file(folder / "已被代替" / path_from_utf8("防火 2010.pdf"), "kept from before");
 
   // The new edition is not there yet: nothing moves.
   EditionInForce result = put_edition_in_force(folder.path(), "防火 2018.pdf", "GB 90012-2018", {old_row});
@@ -86,8 +86,8 @@ TEST(EditionUpdate, TheOlderEditionMovesOnceTheNewOneIsRecorded) {
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result.replaced.size(), 1u);
   EXPECT_EQ(result.replaced[0].new_name, "已被代替/防火 2010 (1).pdf");
-  EXPECT_EQ(read_file(folder / "已被代替" / "防火 2010 (1).pdf"), "edition GB 90012-2010");
-  EXPECT_EQ(read_file(folder / "已被代替" / "防火 2010.pdf"), "kept from before");
+  EXPECT_EQ(read_file(folder / "已被代替" / path_from_utf8("防火 2010 (1).pdf")), "edition GB 90012-2010");
+  EXPECT_EQ(read_file(folder / "已被代替" / path_from_utf8("防火 2010.pdf")), "kept from before");
   EXPECT_EQ(editions_in_force(folder.path()), std::vector<std::string>{"GB 90012-2018"});
   const FolderIndex index = read_folder_index(folder.path());
   EXPECT_EQ(index.files.back().file_name, "已被代替/防火 2010 (1).pdf");
@@ -184,7 +184,7 @@ TEST(EditionUpdateDeathTest, AKillAtAnyPointIsPutInOrderByTheNextRun) {
     }
     EXPECT_EQ(editions_in_force(folder.path()), std::vector<std::string>{"GB 90012-2018"}) << point;
     expect_every_file_recorded(folder.path(), point);
-    EXPECT_TRUE(fs::exists(folder / "已被代替" / "防火 2010.pdf")) << point;
+    EXPECT_TRUE(fs::exists(folder / "已被代替" / path_from_utf8("防火 2010.pdf"))) << point;
     EXPECT_FALSE(fs::exists(folder / std::string(kMoveRecordName))) << point;
   }
 }
