@@ -92,6 +92,7 @@ int run_check(const Session& session, const CheckOptions& options, Io& io) {
   check_options.keyword = options.keyword;
   check_options.limits = session.limits;
   check_options.cancel = session.cancel;
+  check_options.definition = session.definition;
   check_options.is_web_page = [](std::string_view first_bytes) {
     return sniff_content(first_bytes) == ContentKind::web_page;
   };

@@ -131,20 +131,24 @@ std::string milliseconds(std::chrono::microseconds time) {
 
 std::string quoted(const std::string& text) { return "\"" + one_line(text) + "\""; }
 
-std::string marker_text(HitMarker marker) { return gbk_to_utf8(hit_marker_text(marker).view()); }
-std::string marker_text(PageMarker marker) { return gbk_to_utf8(page_marker_text(marker).view()); }
+std::string marker_text(HitMarker marker, const SiteDefinition& definition) {
+  return gbk_to_utf8(hit_marker_text(marker, definition).view());
+}
+std::string marker_text(PageMarker marker, const SiteDefinition& definition) {
+  return gbk_to_utf8(page_marker_text(marker, definition).view());
+}
 
 template <class Marker>
-std::string marker_list(const std::vector<Marker>& markers) {
+std::string marker_list(const std::vector<Marker>& markers, const SiteDefinition& definition) {
   std::string list;
-  for (const Marker marker : markers) list += (list.empty() ? "" : " ") + marker_text(marker);
+  for (const Marker marker : markers) list += (list.empty() ? "" : " ") + marker_text(marker, definition);
   return list;
 }
 
 template <class Marker>
-json marker_json(const std::vector<Marker>& markers) {
+json marker_json(const std::vector<Marker>& markers, const SiteDefinition& definition) {
   json list = json::array();
-  for (const Marker marker : markers) list.push_back(marker_text(marker));
+  for (const Marker marker : markers) list.push_back(marker_text(marker, definition));
   return list;
 }
 
@@ -179,7 +183,7 @@ std::string site_figures(const SiteStep& step) {
   return figures;
 }
 
-std::string results_figures(const ResultsStep& step) {
+std::string results_figures(const ResultsStep& step, const SiteDefinition& definition) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
   figures += fill(_(", charset %1"),
@@ -190,7 +194,7 @@ std::string results_figures(const ResultsStep& step) {
   }
   if (!step.missing_markers.empty()) {
     figures += fill(step.hits > 0 ? _("; the first hit lacks %1") : _("; the page lacks %1"),
-                    {marker_list(step.missing_markers)});
+                    {marker_list(step.missing_markers, definition)});
   } else if (step.hits == 0) {
     figures += _("; every marker is there, but never a hit's start and end on one line");
   }
@@ -201,24 +205,24 @@ std::string results_figures(const ResultsStep& step) {
   return figures;
 }
 
-std::string detail_figures(const DetailPageStep& step) {
+std::string detail_figures(const DetailPageStep& step, const SiteDefinition& definition) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
   if (!step.download_page_path.empty()) {
     figures += fill(_(", download page %1"), {one_line(step.download_page_path)});
   } else if (!step.missing_markers.empty()) {
-    figures += fill(_("; lacks %1"), {marker_list(step.missing_markers)});
+    figures += fill(_("; lacks %1"), {marker_list(step.missing_markers, definition)});
   }
   return figures;
 }
 
-std::string download_figures(const DownloadPageStep& step) {
+std::string download_figures(const DownloadPageStep& step, const SiteDefinition& definition) {
   std::string figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
   if (!step.address.empty()) {
     figures += fill(_(", address %1"), {one_line(step.address)});
   } else if (!step.missing_markers.empty()) {
-    figures += fill(_("; lacks %1"), {marker_list(step.missing_markers)});
+    figures += fill(_("; lacks %1"), {marker_list(step.missing_markers, definition)});
   }
   return figures;
 }
@@ -253,9 +257,9 @@ std::string file_figures(const FileStep& step) {
 std::string step_figures(const SiteCheck& check, CheckStep step) {
   switch (step) {
     case CheckStep::site: return site_figures(check.site);
-    case CheckStep::results: return results_figures(check.results);
-    case CheckStep::detail_page: return detail_figures(check.detail_page);
-    case CheckStep::download_page: return download_figures(check.download_page);
+    case CheckStep::results: return results_figures(check.results, check.definition);
+    case CheckStep::detail_page: return detail_figures(check.detail_page, check.definition);
+    case CheckStep::download_page: return download_figures(check.download_page, check.definition);
     case CheckStep::file: return file_figures(check.file);
   }
   return {};
@@ -282,7 +286,7 @@ json step_json(const SiteCheck& check, CheckStep step) {
       entry.update(exchange_json(s.exchange));
       entry.update({{"charset", s.charset},
                     {"hits", s.hits},
-                    {"missing_markers", marker_json(s.missing_markers)},
+                    {"missing_markers", marker_json(s.missing_markers, check.definition)},
                     {"page_title", s.page_title},
                     {"first_title", s.first_title},
                     {"first_link", s.first_link}});
@@ -291,14 +295,14 @@ json step_json(const SiteCheck& check, CheckStep step) {
     case CheckStep::detail_page: {
       const DetailPageStep& s = check.detail_page;
       entry.update(exchange_json(s.exchange));
-      entry.update({{"missing_markers", marker_json(s.missing_markers)},
+      entry.update({{"missing_markers", marker_json(s.missing_markers, check.definition)},
                     {"download_page_path", s.download_page_path}});
       break;
     }
     case CheckStep::download_page: {
       const DownloadPageStep& s = check.download_page;
       entry.update(exchange_json(s.exchange));
-      entry.update({{"missing_markers", marker_json(s.missing_markers)}, {"address", s.address}});
+      entry.update({{"missing_markers", marker_json(s.missing_markers, check.definition)}, {"address", s.address}});
       break;
     }
     case CheckStep::file: {

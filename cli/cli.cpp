@@ -12,6 +12,7 @@
 #include "build_version.h"
 #include "cli/cli11_words.h"
 #include "cli/commands.h"
+#include "cli/definition_command.h"
 #include "cli/messages.h"
 #include "cli/settings_words.h"
 #include "download/folder_index.h"
@@ -77,6 +78,9 @@ int run(const std::vector<std::string>& arguments, Io& io) {
                  _("At least SECONDS (a decimal, e.g. 1.5) between the starts of two requests to "
                    "the site\n(default: the request_delay= line of tolvaren.conf, else 0)"))
       ->option_text(_("SECONDS"));
+
+  DefinitionCommand definition;
+  add_definition_options(app, definition);
 
   std::string keyword;
   std::optional<std::string> number;
@@ -240,6 +244,11 @@ int run(const std::vector<std::string>& arguments, Io& io) {
     return run_list(list_options, io);
   }
 
+  if (definition.test->parsed()) return run_definition_test(definition.test_file, io);
+  const std::optional<SiteDefinition> in_force = definition_in_force(definition.file, io);
+  if (!in_force) return kExitUsage;
+  if (definition.show->parsed()) return run_definition_show(*in_force, io);
+
   const ProgramSite chosen = start_site("tolvaren-cli", site, io.env);
   if (!chosen.ok()) {
     io.err << settings_refusal_words(chosen.refusal);
@@ -268,6 +277,8 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   session.limits.pacer = &pacer;
   session.download.pacer = &pacer;
   session.download.paced_host = chosen.host;
+  session.definition = &*in_force;
+  if (definition.command->parsed()) return run_definition_command(definition, session, io);
 
   if (search->parsed()) {
     return number ? run_number_search(session, *number, search_json, io)

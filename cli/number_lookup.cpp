@@ -4,7 +4,7 @@ namespace tolvaren::cli {
 
 NumberLookup look_up_number(const Session& session, const StandardNumber& wanted) {
   return tolvaren::look_up_number(wanted, Text(session.site), session.limits, session.cancel,
-                                  session.pool);
+                                  session.pool, *session.definition);
 }
 
 std::vector<BatchItem> match_items(const NumberLookup& lookup) {

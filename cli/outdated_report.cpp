@@ -48,6 +48,7 @@ FolderCheck check_folder(const Session& session, const std::filesystem::path& fo
   FolderCheck result;
   result.held = held_standards(read_folder_index(folder), folder);
   OutdatedSettings settings;
+  settings.definition = std::make_shared<const SiteDefinition>(*session.definition);
   settings.site_host = Text(session.site);
   settings.limits = session.limits;
   settings.pool = session.pool;

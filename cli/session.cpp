@@ -20,7 +20,7 @@ SearchResult search_site(const Session& session, const std::string& keyword,
   const Text site(session.site);
   PageFetchLimits limits = session.limits;
   limits.on_site_wait = on_site_wait;
-  ResultsPage page = fetch_results(search_page_url(site, utf8_to_gbk(keyword)), limits,
+  ResultsPage page = fetch_results(search_page_url(site, utf8_to_gbk(keyword), *session.definition), limits,
                                    session.cancel, session.pool);
   SearchResult result;
   result.whole = page.whole;
@@ -33,14 +33,14 @@ SearchResult search_site(const Session& session, const std::string& keyword,
   each_hit(std::move(page.text), site, [&result](const HitRow& row) {
     result.hits.push_back(hit_item(row));
     return true;
-  });
+  }, nullptr, *session.definition);
   return result;
 }
 
 LinkResolution resolve_link(const Session& session, const std::string& link) {
   LinkResolution result;
   const Resolution resolution = resolve_hit(utf8_to_gbk(link), Text(session.site), session.limits,
-                                            session.cancel, session.pool);
+                                            session.cancel, session.pool, *session.definition);
   if (resolution.ok()) {
     result.address = gbk_to_utf8(resolution.address.view());
     result.title = resolution.detail_title;

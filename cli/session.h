@@ -28,6 +28,8 @@ struct Session {
   ConnectionPool* pool = nullptr;
   PageFetchLimits limits;
   DownloadSettings download;  // time-outs and retries of each download
+  // The site's definition in force (built in, update, site.toml, --definition); never null.
+  const SiteDefinition* definition = &builtin_site_definition();
 };
 
 struct SearchResult {

@@ -13,7 +13,9 @@ std::vector<EditionCheck> check_editions(const std::vector<HeldStandard>& held,
     lookup = [&settings](const StandardNumber& number) {
       // Without a year: every edition is listed, newest first.
       const StandardNumber any_edition{number.code, number.number, std::nullopt};
-      return look_up_number(any_edition, settings.site_host, settings.limits, settings.cancel, settings.pool);
+      return look_up_number(any_edition, settings.site_host, settings.limits, settings.cancel, settings.pool,
+                            settings.definition != nullptr ? *settings.definition
+                                                           : builtin_site_definition());
     };
   }
   std::vector<EditionCheck> checks(held.size());

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "collection/edition_check.h"
 #include "collection/held_standards.h"
 #include "http/connection_pool.h"
 #include "site/page_fetch.h"
+#include "site/site_definition.h"
 #include "text/text.h"
 
 namespace tolvaren {
@@ -25,6 +27,7 @@ struct OutdatedSettings {
   ConnectionPool* pool = nullptr;  // may be null: a connection per page
   const std::atomic<bool>* cancel = nullptr;  // may be null; true ends the look-ups left as failed
   int at_once = kLookupsAtOnce;
+  std::shared_ptr<const SiteDefinition> definition;  // the site's; none: the built-in one
 };
 
 // Looks up the standard of `number`; replaced in tests.

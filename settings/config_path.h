@@ -19,6 +19,12 @@ EnvironmentLookup process_environment();
 // Windows: %APPDATA%\tolvaren\tolvaren.conf; empty when APPDATA is not an absolute path.
 std::filesystem::path config_file_path(const EnvironmentLookup& env);
 
+// The program's data folder, where an installed site definition lives.
+// Linux: $XDG_DATA_HOME/tolvaren, with ~/.local/share for an unset, empty or relative
+// XDG_DATA_HOME; empty when neither that nor HOME is usable.
+// Windows: %LOCALAPPDATA%\tolvaren; empty when LOCALAPPDATA is not an absolute path.
+std::filesystem::path data_folder_path(const EnvironmentLookup& env);
+
 // Where the settings file is, for a help text: "$XDG_CONFIG_HOME/tolvaren/tolvaren.conf" on
 // Linux, "%APPDATA%\tolvaren\tolvaren.conf" on Windows.
 std::string config_file_place();

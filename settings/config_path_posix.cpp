@@ -21,6 +21,14 @@ std::filesystem::path config_file_path(const EnvironmentLookup& env) {
   return folder / "tolvaren" / "tolvaren.conf";
 }
 
+std::filesystem::path data_folder_path(const EnvironmentLookup& env) {
+  const char* xdg = env("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "tolvaren";
+  const char* home = env("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return std::filesystem::path(home) / ".local" / "share" / "tolvaren";
+}
+
 }  // namespace tolvaren
 
 namespace tolvaren {

@@ -44,6 +44,14 @@ std::filesystem::path config_file_path(const EnvironmentLookup& env) {
   return folder / "tolvaren" / "tolvaren.conf";
 }
 
+std::filesystem::path data_folder_path(const EnvironmentLookup& env) {
+  const char* local = env("LOCALAPPDATA");
+  if (local == nullptr) return {};
+  const std::filesystem::path folder = path_from_utf8(local);
+  if (!folder.is_absolute()) return {};
+  return folder / "tolvaren";
+}
+
 std::string config_file_place() { return "%APPDATA%\\tolvaren\\tolvaren.conf"; }
 
 std::string config_file_default_place() { return {}; }

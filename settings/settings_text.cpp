@@ -45,6 +45,16 @@ std::optional<std::string> setting_in_text(std::string_view text, std::string_vi
   return value;
 }
 
+std::vector<std::string> settings_in_text(std::string_view text, std::string_view key) {
+  std::vector<std::string> values;
+  for (std::string_view line : lines_of(text)) {
+    if (const auto setting = setting_of(line); setting && setting->key == key) {
+      values.emplace_back(setting->value);
+    }
+  }
+  return values;
+}
+
 std::string with_settings(std::string_view text, const std::map<std::string, std::string>& values) {
   const std::vector<std::string_view> lines = lines_of(text);
   // The last line of each key is the one that counts and the one replaced.

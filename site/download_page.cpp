@@ -9,51 +9,59 @@ namespace tolvaren {
 
 namespace {
 
-const Text kLinkStart("open('");
-const Text kLinkEnd("')");
-const Text kAddressStart("href=\"http://");
-const Text kAddressEnd("style=\"color");
-
 // The pair of markers `text` lacks, as text_between (ASCII case folded) looks for them.
-std::vector<PageMarker> missing_pair(const Text& text, PageMarker start, PageMarker end) {
+std::vector<PageMarker> missing_pair(const Text& text, PageMarker start, PageMarker end,
+                                     const SiteDefinition& definition) {
   std::vector<PageMarker> missing;
-  const position found = find_text(text, page_marker_text(start), 1, true);
+  const Text& start_text = definition.marker(page_marker_key(start));
+  const position found = find_text(text, start_text, 1, true);
   if (found == kNotFound) missing.push_back(start);
-  const position after = found == kNotFound ? 1 : found + text_len(page_marker_text(start));
-  if (find_text(text, page_marker_text(end), after, true) == kNotFound) missing.push_back(end);
+  const position after = found == kNotFound ? 1 : found + text_len(start_text);
+  if (find_text(text, definition.marker(page_marker_key(end)), after, true) == kNotFound) {
+    missing.push_back(end);
+  }
   return missing;
 }
 
 }  // namespace
 
-Text page_marker_text(PageMarker marker) {
+DefinitionKey page_marker_key(PageMarker marker) {
   switch (marker) {
     case PageMarker::link_start:
-      return kLinkStart;
+      return DefinitionKey::detail_link_start;
     case PageMarker::link_end:
-      return kLinkEnd;
+      return DefinitionKey::detail_link_end;
     case PageMarker::address_start:
-      return kAddressStart;
+      return DefinitionKey::address_start;
     case PageMarker::address_end:
-      return kAddressEnd;
+      return DefinitionKey::address_end;
   }
-  return Text();
+  return DefinitionKey::detail_link_start;
 }
 
-std::vector<PageMarker> missing_detail_page_markers(const Text& detail_page) {
-  return missing_pair(detail_page, PageMarker::link_start, PageMarker::link_end);
+Text page_marker_text(PageMarker marker, const SiteDefinition& definition) {
+  return definition.marker(page_marker_key(marker));
 }
 
-std::vector<PageMarker> missing_download_page_markers(const Text& download_page) {
-  return missing_pair(download_page, PageMarker::address_start, PageMarker::address_end);
+std::vector<PageMarker> missing_detail_page_markers(const Text& detail_page,
+                                                    const SiteDefinition& definition) {
+  return missing_pair(detail_page, PageMarker::link_start, PageMarker::link_end, definition);
 }
 
-Text download_page_path(const Text& detail_page) {
-  return text_between(detail_page, kLinkStart, kLinkEnd);
+std::vector<PageMarker> missing_download_page_markers(const Text& download_page,
+                                                      const SiteDefinition& definition) {
+  return missing_pair(download_page, PageMarker::address_start, PageMarker::address_end,
+                      definition);
 }
 
-Text download_address(const Text& download_page) {
-  const Text link = text_between(download_page, kAddressStart, kAddressEnd);
+Text download_page_path(const Text& detail_page, const SiteDefinition& definition) {
+  return text_between(detail_page, definition.marker(DefinitionKey::detail_link_start),
+                      definition.marker(DefinitionKey::detail_link_end));
+}
+
+Text download_address(const Text& download_page, const SiteDefinition& definition) {
+  const Text link = text_between(download_page, definition.marker(DefinitionKey::address_start),
+                                 definition.marker(DefinitionKey::address_end));
   return concat_text({"http://", text_before(link, "\"")});
 }
 

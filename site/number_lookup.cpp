@@ -9,9 +9,10 @@ namespace tolvaren {
 
 NumberLookup look_up_number(const StandardNumber& wanted, const Text& site_host,
                             const PageFetchLimits& limits, const std::atomic<bool>* cancel,
-                            ConnectionPool* pool) {
+                            ConnectionPool* pool, const SiteDefinition& definition) {
   ResultsPage page = fetch_results(
-      search_page_url(site_host, utf8_to_gbk(wanted.search_keyword())), limits, cancel, pool);
+      search_page_url(site_host, utf8_to_gbk(wanted.search_keyword()), definition), limits, cancel,
+      pool);
   NumberLookup lookup;
   lookup.whole = page.whole;
   lookup.ending = page.ending;
@@ -21,7 +22,7 @@ NumberLookup look_up_number(const StandardNumber& wanted, const Text& site_host,
     rows.push_back(row);
     titles.push_back(gbk_to_utf8(row.title.view()));
     return true;
-  });
+  }, nullptr, definition);
   lookup.hits_searched = rows.size();
   const TitleMatches chosen = matching_titles(wanted, titles);
   lookup.tied = chosen.tied;

@@ -28,6 +28,7 @@ struct NumberLookup {
 // is given.
 NumberLookup look_up_number(const StandardNumber& wanted, const Text& site_host,
                             const PageFetchLimits& limits, const std::atomic<bool>* cancel,
-                            ConnectionPool* pool = nullptr);
+                            ConnectionPool* pool = nullptr,
+                            const SiteDefinition& definition = builtin_site_definition());
 
 }  // namespace tolvaren

@@ -32,7 +32,8 @@ Text download_page_url(const Text& site_host, const Text& path) {
 }
 
 Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageFetchLimits& limits,
-                       const std::atomic<bool>* cancel, ConnectionPool* pool) {
+                       const std::atomic<bool>* cancel, ConnectionPool* pool,
+                       const SiteDefinition& definition) {
   // The request goes to the site whatever the link says: a link that is not a path on it is
   // never fetched.
   const Text detail_url = detail_page_url(link_cell, site_host);
@@ -47,7 +48,7 @@ Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageF
   if (detail_page.empty()) return failed(ResolveFailure::detail_page_empty);
   // A cut-off or error page has no download page to name: asking for the site root instead
   // would take the home page's first link for the document.
-  const Text path = download_page_path(detail_page);
+  const Text path = download_page_path(detail_page, definition);
   if (path.empty() || !detail.status_ok()) {
     return failed(ResolveFailure::detail_page_without_link);
   }
@@ -59,7 +60,7 @@ Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageF
   if (download_page.empty()) return failed(ResolveFailure::download_page_empty);
   Resolution result;
   result.detail_title = std::move(detail_title);
-  result.address = download_address(download_page);
+  result.address = download_address(download_page, definition);
   if (has_control_byte(result.address)) {
     return failed(ResolveFailure::download_address_with_control_byte);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "site/page_fetch.h"
+#include "site/site_definition.h"
 #include "text/text.h"
 
 namespace tolvaren {
@@ -41,6 +42,7 @@ Text download_page_url(const Text& site_host, const Text& path);
 // is looked at before each request and ends the road with `cancelled`; a cancelled fetch
 // counts as cancelled too. Both pages come over connections of `pool` when one is given.
 Resolution resolve_hit(const Text& link_cell, const Text& site_host, const PageFetchLimits& limits,
-                       const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr);
+                       const std::atomic<bool>* cancel, ConnectionPool* pool = nullptr,
+                       const SiteDefinition& definition = builtin_site_definition());
 
 }  // namespace tolvaren

@@ -9,9 +9,12 @@
 
 namespace tolvaren {
 
-Text search_page_url(const Text& site_host, const Text& keyword) {
-  return concat_text({"http://", site_host, "/search.aspx?searchtype=0&Keyword=",
-                      url_escape(keyword)});
+Text search_page_url(const Text& site_host, const Text& keyword, const SiteDefinition& definition) {
+  // The template is checked ASCII starting "http://{host}/" with one {keyword}.
+  std::string url = definition.value(DefinitionKey::search_url);
+  url.replace(url.find("{host}"), 6, site_host.view());
+  url.replace(url.find("{keyword}"), 9, url_escape(keyword).view());
+  return Text(std::move(url));
 }
 
 ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
@@ -27,21 +30,22 @@ ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
 }
 
 int32_t each_hit(Text page, const Text& site_host,
-                 const std::function<bool(const HitRow&)>& on_hit, bool* more_than_listed) {
+                 const std::function<bool(const HitRow&)>& on_hit, bool* more_than_listed,
+                 const SiteDefinition& definition) {
   RegexMatcher matcher;
-  const int32_t count = find_hits(matcher, std::move(page), more_than_listed);
+  const int32_t count = find_hits(matcher, std::move(page), more_than_listed, definition);
   for (int32_t i = 1; i <= count; ++i) {
-    if (!on_hit(cut_hit(matcher.match_text(i), site_host))) break;
+    if (!on_hit(cut_hit(matcher.match_text(i), site_host, definition))) break;
   }
   return count;
 }
 
-std::vector<HitRow> cut_hits(Text page, const Text& site_host) {
+std::vector<HitRow> cut_hits(Text page, const Text& site_host, const SiteDefinition& definition) {
   std::vector<HitRow> hits;
   each_hit(std::move(page), site_host, [&hits](const HitRow& hit) {
     hits.push_back(hit);
     return true;
-  });
+  }, nullptr, definition);
   return hits;
 }
 

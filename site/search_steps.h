@@ -10,12 +10,14 @@
 
 #include "site/hit.h"
 #include "site/page_fetch.h"
+#include "site/site_definition.h"
 #include "text/text.h"
 
 namespace tolvaren {
 
-// "http://" + site_host + "/search.aspx?searchtype=0&Keyword=" + the escaped GBK keyword.
-Text search_page_url(const Text& site_host, const Text& keyword);
+// The definition's search url with {host} as site_host and {keyword} as the escaped GBK keyword;
+// built in: "http://" + site_host + "/search.aspx?searchtype=0&Keyword=" + the escaped keyword.
+Text search_page_url(const Text& site_host, const Text& keyword, const SiteDefinition& definition = builtin_site_definition());
 
 // A results page as GBK text (page_text), and whether it arrived whole: a page cut off on the
 // way still gives the hits it holds.
@@ -39,9 +41,9 @@ ResultsPage fetch_results(const Text& url, const PageFetchLimits& limits,
 // `more_than_listed` (may be null) tells whether it holds more than the cap. The page is taken
 // by value: a caller that moves it in spares a copy of a page that can be tens of MiB.
 int32_t each_hit(Text page, const Text& site_host, const std::function<bool(const HitRow&)>& on_hit,
-                 bool* more_than_listed = nullptr);
+                 bool* more_than_listed = nullptr, const SiteDefinition& definition = builtin_site_definition());
 
 // The rows of every hit of `page`, in page order (each_hit).
-std::vector<HitRow> cut_hits(Text page, const Text& site_host);
+std::vector<HitRow> cut_hits(Text page, const Text& site_host, const SiteDefinition& definition = builtin_site_definition());
 
 }  // namespace tolvaren

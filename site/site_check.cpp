@@ -18,6 +18,10 @@ namespace tolvaren {
 
 namespace {
 
+const SiteDefinition& definition_of(const SiteCheckOptions& options) {
+  return options.definition != nullptr ? *options.definition : builtin_site_definition();
+}
+
 using Clock = std::chrono::steady_clock;
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
@@ -117,7 +121,8 @@ bool run_site(SiteStep& step, const SiteCheckOptions& options) {
 // The results page; the first hit's column-1 text into `link_cell`.
 bool run_results(ResultsStep& step, const SiteCheckOptions& options, Text& link_cell) {
   const Text site(options.site_host);
-  Reply reply = fetch(search_page_url(site, utf8_to_gbk(options.keyword)), options);
+  const SiteDefinition& definition = definition_of(options);
+  Reply reply = fetch(search_page_url(site, utf8_to_gbk(options.keyword), definition), options);
   report(options, CheckStep::results, reply);
   step.exchange = reply.exchange;
   step.charset = content_type_charset(reply.exchange.content_type);
@@ -125,14 +130,14 @@ bool run_results(ResultsStep& step, const SiteCheckOptions& options, Text& link_
   const StepResult fetched = reply_result(reply, options);
 
   Text page = page_text(std::move(reply.body));
-  const std::vector<HitMarker> page_lacks = missing_hit_markers(page);
+  const std::vector<HitMarker> page_lacks = missing_hit_markers(page, definition);
   RegexMatcher matcher;
-  step.hits = find_hits(matcher, std::move(page));
+  step.hits = find_hits(matcher, std::move(page), nullptr, definition);
   HitRow first;
   if (step.hits > 0) {
     const Text match = matcher.match_text(1);
-    first = cut_hit(match, site);
-    step.missing_markers = missing_hit_markers(match);
+    first = cut_hit(match, site, definition);
+    step.missing_markers = missing_hit_markers(match, definition);
     step.first_title = gbk_to_utf8(first.title.view());
     step.first_link = gbk_to_utf8(first.link_cell.view());
     link_cell = first.link_cell;
@@ -162,8 +167,8 @@ bool run_detail_page(DetailPageStep& step, const Text& link_cell, const SiteChec
   step.exchange = reply.exchange;
   const StepResult fetched = reply_result(reply, options);
   const Text page = page_text(std::move(reply.body));
-  step.missing_markers = missing_detail_page_markers(page);
-  path = download_page_path(page);
+  step.missing_markers = missing_detail_page_markers(page, definition_of(options));
+  path = download_page_path(page, definition_of(options));
   step.download_page_path = gbk_to_utf8(path.view());
   if (fetched != StepResult::passed) {
     step.result = fetched;
@@ -181,8 +186,8 @@ bool run_download_page(DownloadPageStep& step, const Text& path, const SiteCheck
   step.exchange = reply.exchange;
   const StepResult fetched = reply_result(reply, options);
   const Text page = page_text(std::move(reply.body));
-  step.missing_markers = missing_download_page_markers(page);
-  const Text address = download_address(page);
+  step.missing_markers = missing_download_page_markers(page, definition_of(options));
+  const Text address = download_address(page, definition_of(options));
   if (has_download_address(address)) step.address = gbk_to_utf8(address.view());
   if (fetched != StepResult::passed) {
     step.result = fetched;
@@ -285,6 +290,7 @@ bool SiteCheck::passed() const {
 
 SiteCheck run_site_check(const SiteCheckOptions& options) {
   SiteCheck check;
+  check.definition = definition_of(options);
   check.site.host = options.site_host;
   if (cancelled(options.cancel)) {
     check.site.result = StepResult::cancelled;

@@ -127,6 +127,9 @@ struct SiteCheck {
 
   StepResult result(CheckStep step) const;
   bool passed() const;  // every step passed
+
+  // The definition the check read the pages with; its markers name what a page lacks.
+  SiteDefinition definition = builtin_site_definition();
 };
 
 struct SiteCheckOptions {
@@ -140,6 +143,8 @@ struct SiteCheckOptions {
   // Called with each reply as its step ends (the header block and the body as received, of the
   // file its first bytes), e.g. to keep them for a bug report. Optional.
   std::function<void(CheckStep step, std::string_view headers, std::string_view body)> on_reply;
+  // The definition in force; none: the built-in one.
+  const SiteDefinition* definition = nullptr;
 };
 
 // Runs the steps in order on the caller's thread and stops at the first that fails; the later

@@ -86,9 +86,12 @@ QString milliseconds(std::chrono::microseconds time) {
 }
 
 template <class Marker>
-QString marker_list(const std::vector<Marker>& markers, Text (*text_of)(Marker)) {
+QString marker_list(const std::vector<Marker>& markers, Text (*text_of)(Marker, const SiteDefinition&),
+                    const SiteDefinition& definition) {
   QStringList list;
-  for (const Marker marker : markers) list.append(utf8(gbk_to_utf8(text_of(marker).view())));
+  for (const Marker marker : markers) {
+    list.append(utf8(gbk_to_utf8(text_of(marker, definition).view())));
+  }
   return list.join(QLatin1Char(' '));
 }
 
@@ -113,7 +116,7 @@ QString site_figures(const SiteStep& step) {
   return figures;
 }
 
-QString results_figures(const ResultsStep& step) {
+QString results_figures(const ResultsStep& step, const SiteDefinition& definition) {
   QString figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
   figures += QStringLiteral("，字符集 ") +
@@ -124,7 +127,7 @@ QString results_figures(const ResultsStep& step) {
   }
   if (!step.missing_markers.empty()) {
     figures += (step.hits > 0 ? QStringLiteral("；第一个结果缺少 ") : QStringLiteral("；页面缺少 ")) +
-               marker_list(step.missing_markers, &hit_marker_text);
+               marker_list(step.missing_markers, &hit_marker_text, definition);
   }
   if (step.result != StepResult::passed) {
     figures += step.page_title.empty() ? QStringLiteral("；页面没有标题")
@@ -134,13 +137,14 @@ QString results_figures(const ResultsStep& step) {
 }
 
 template <class Step>
-QString page_figures(const Step& step, const std::string& found, const QString& found_words) {
+QString page_figures(const Step& step, const std::string& found, const QString& found_words,
+                     const SiteDefinition& definition) {
   QString figures = exchange_figures(step.exchange);
   if (step.exchange.status == 0) return figures;
   if (!found.empty()) {
     figures += QStringLiteral("，") + found_words + utf8(found);
   } else if (!step.missing_markers.empty()) {
-    figures += QStringLiteral("；缺少 ") + marker_list(step.missing_markers, &page_marker_text);
+    figures += QStringLiteral("；缺少 ") + marker_list(step.missing_markers, &page_marker_text, definition);
   }
   return figures;
 }
@@ -171,19 +175,31 @@ QString file_figures(const FileStep& step) {
 QString step_figures(const SiteCheck& check, CheckStep step) {
   switch (step) {
     case CheckStep::site: return site_figures(check.site);
-    case CheckStep::results: return results_figures(check.results);
+    case CheckStep::results: return results_figures(check.results, check.definition);
     case CheckStep::detail_page:
       return page_figures(check.detail_page, check.detail_page.download_page_path,
-                          QStringLiteral("下载页 "));
+                          QStringLiteral("下载页 "), check.definition);
     case CheckStep::download_page:
       return page_figures(check.download_page, check.download_page.address,
-                          QStringLiteral("下载地址 "));
+                          QStringLiteral("下载地址 "), check.definition);
     case CheckStep::file: return file_figures(check.file);
   }
   return {};
 }
 
 }  // namespace
+
+QString definition_text(const SiteDefinition& definition) {
+  QStringList origins;
+  for (const std::string& origin : definition.origins()) {
+    const QString words = origin == kBuiltinOrigin ? QStringLiteral("内置") : utf8(origin);
+    if (!origins.contains(words)) origins.append(words);
+  }
+  return QStringLiteral("网站定义：“%1”，序号 %2，来自 %3")
+      .arg(utf8(definition.name()))
+      .arg(definition.serial())
+      .arg(origins.join(QStringLiteral("、")));
+}
 
 QString site_check_text(const SiteCheck& check) {
   QStringList lines;

@@ -34,15 +34,26 @@ void add_routes(httplib::Server& server, const std::string& fallback_host, const
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(results_page(search_catalogue(" ")), kHtml);
   });
-  server.Get("/search.aspx", [](const httplib::Request& req, httplib::Response& res) {
-    const auto hits = search_catalogue(decode_keyword(query_value(req.target, "Keyword")));
+  const bool changed = options.changed_markers;
+  server.Get(changed ? "/query/list.aspx" : "/search.aspx", [changed](const httplib::Request& req,
+                                                                     httplib::Response& res) {
+    const auto hits =
+        search_catalogue(decode_keyword(query_value(req.target, changed ? "kw" : "Keyword")));
     if (hits.empty()) return not_found(res);
-    res.set_content(results_page(hits), kHtml);
+    res.set_content(changed ? changed_results_page(hits) : results_page(hits), kHtml);
   });
-  server.Get(R"(/std/(\d+)\.html)", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/std/(\d+)\.html)", [changed](const httplib::Request& req, httplib::Response& res) {
     const Standard* s = find_standard(to_id(req.matches[1]));
     if (s == nullptr) return not_found(res);
-    res.set_content(detail_page(*s), kHtml);
+    res.set_content(changed ? changed_detail_page(*s) : detail_page(*s), kHtml);
+  });
+  server.Get("/get/dl.aspx", [fallback_host, changed](const httplib::Request& req,
+                                                      httplib::Response& res) {
+    const Standard* s = changed ? find_standard(to_id(query_value(req.target, "doc"))) : nullptr;
+    if (s == nullptr) return not_found(res);
+    std::string host = req.get_header_value("Host");
+    if (host.empty()) host = fallback_host;
+    res.set_content(changed_download_page(*s, host), kHtml);
   });
   server.Get("/down.aspx", [fallback_host](const httplib::Request& req, httplib::Response& res) {
     const Standard* s = find_standard(to_id(query_value(req.target, "id")));

@@ -12,6 +12,9 @@ struct DemoSiteOptions {
   // Every file stops after its first half until the client leaves or the site stops: a
   // download that is under way for as long as a test needs (tolvaren-demo-site --stall-files).
   bool stall_files = false;
+  // The site after a redesign: the search at another address and every marker of the results,
+  // detail and download pages changed (tolvaren-demo-site --changed-markers).
+  bool changed_markers = false;
 };
 
 // A running site; destroying it stops the site and waits for its server thread.

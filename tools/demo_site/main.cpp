@@ -15,11 +15,13 @@ namespace {
 int usage(FILE* out, int status) {
   std::fputs(
       "usage: tolvaren-demo-site [--port N] [--host ADDRESS] [--extra-standard TITLE]\n"
-      "                          [--stall-files]\n"
+      "                          [--stall-files] [--changed-markers]\n"
       "  Serves an invented standards catalogue (default 127.0.0.1:" TOLVAREN_DEMO_PORT
       "; port 0 picks one).\n"
       "  --extra-standard TITLE  also lists a standard of that title (ASCII), id 1099\n"
-      "  --stall-files           sends the first half of each file, then holds the rest\n",
+      "  --stall-files           sends the first half of each file, then holds the rest\n"
+      "  --changed-markers       the site after a redesign: the search elsewhere, every marker\n"
+      "                          of its pages changed\n",
       out);
   return status;
 }
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
       address = argv[++i];
     } else if (std::strcmp(argv[i], "--extra-standard") == 0 && has_value) {
       tolvaren::demo::add_standard({1099, argv[++i], "", "2026-01-01"});
+    } else if (std::strcmp(argv[i], "--changed-markers") == 0) {
+      options.changed_markers = true;
     } else if (std::strcmp(argv[i], "--stall-files") == 0) {
       options.stall_files = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -59,6 +59,29 @@ std::string download_page(const Standard& standard, const std::string& host) {
                   "</a></p>\n");
 }
 
+std::string changed_results_page(const std::vector<const Standard*>& hits) {
+  std::string list = "<ol class=\"found\">\n";
+  for (const Standard* s : hits) {
+    list += "<li class=\"doc\"><a data-doc=\"" + detail_path(*s) + "\" rel=\"doc\"><em>名称|</em>" +
+            html_escape(s->title()) + "</a><span class=\"date\">" + s->issued + "</span></li>\n";
+  }
+  list += "</ol>\n";
+  return page("查询结果", "<h2>查询结果</h2>\n<p>" + std::to_string(hits.size()) + " 项</p>\n" + list);
+}
+
+std::string changed_detail_page(const Standard& standard) {
+  return page(standard.title(),
+              "<h2>" + html_escape(standard.title()) + "</h2>\n<button onclick=\"location.href="
+              "'/get/dl.aspx?doc=" + std::to_string(standard.id) + "';\">获取</button>\n");
+}
+
+std::string changed_download_page(const Standard& standard, const std::string& host) {
+  return page("获取 " + standard.title(),
+              "<div class=\"file\"><a data-file=\"http://" + host + "/files/" +
+                  std::to_string(standard.id) + ".pdf\" class=\"dl-link\">" +
+                  html_escape(standard.title()) + "</a></div>\n");
+}
+
 std::string file_etag(const Standard& standard) {
   return "\"demo-" + std::to_string(standard.id) + "\"";
 }
