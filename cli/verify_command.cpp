@@ -117,11 +117,11 @@ std::string download_again(const Session& session, const std::filesystem::path& 
                            Io& io) {
   if (row.link.empty()) return _("the index records no link for it");
   const LinkResolution resolution = resolve_link(session, row.link);
-  if (!resolution.ok()) return fill(_("%1 (%2)"), {resolution.reason_words, resolution.error_words});
+  if (!resolution.ok()) return resolution.failure_words();
   DownloadJob job(resolution.address, session.download);
   const ProbeResult probe = job.probe();
   if (!probe.error.ok()) return download_failure_words(probe.error);
-  const std::filesystem::path target = folder / row.file_name;
+  const std::filesystem::path target = folder / path_from_utf8(row.file_name);
   const DownloadResult result = job.download(target, /*replace_existing=*/false, probe.size, {});
   if (!result.error.ok()) return download_failure_words(result.error);
   SavedFile origin = row;
