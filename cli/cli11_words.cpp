@@ -80,7 +80,7 @@ std::optional<std::string> unknown_subcommand_text(const CLI::App& app) {
   const std::vector<std::string> rest = app.remaining();
   if (known.empty() || rest.empty() || rest.front().empty() || rest.front().front() == '-') return std::nullopt;
   std::string names;
-  for (const CLI::App* sub : known) names += (names.empty() ? "" : ", ") + sub->get_name();
+  for (const CLI::App* sub : known) names += (names.empty() ? "" : _(", ")) + sub->get_name();
   return fill(_("unknown command: %1 (the commands are %2)"), {rest.front(), names});
 }
 
