@@ -13,6 +13,12 @@ namespace tolvaren {
 
 namespace {
 
+// Whether the saved `row` is the edition `number` (blank: whichever): a row without a number
+// cannot tell, and counts.
+bool is_edition(const SavedFile& row, const std::string& number) {
+  return number.empty() || row.standard_number.empty() || row.standard_number == number;
+}
+
 // How long a download waits between two looks at a .part that another program is writing, and
 // how many looks it takes before it gives up (an hour).
 constexpr auto kBusyPauseStep = std::chrono::milliseconds(100);
@@ -171,7 +177,7 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
   enter(index, Step::resolving);
   lock.unlock();
   // Only good rows whose file is still there as recorded count (find_saved).
-  const std::optional<SavedFile> saved = slot.cancel ? std::nullopt : saved_file(slot.item.link);
+  const std::optional<SavedFile> saved = slot.cancel ? std::nullopt : saved_file(slot.item.link, slot.item.number);
   const SiteWaitListener on_site_wait = [this, index](int seconds) {
     const std::lock_guard<std::mutex> guard(mutex_);
     Slot& waiting = *slots_[index];
@@ -183,7 +189,7 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
       slot.cancel || saved ? ItemResolution{} : resolve_(slot.item, slot.cancel, on_site_wait);
   // An item found by its number learns its link only now: it too is skipped when saved.
   const std::optional<SavedFile> chosen_saved =
-      !slot.cancel && resolution.ok() && slot.item.link.empty() ? saved_file(resolution.link)
+      !slot.cancel && resolution.ok() && slot.item.link.empty() ? saved_file(resolution.link, resolution.number)
                                                                  : std::nullopt;
   lock.lock();
   slot.state.progress.site_wait_seconds.reset();
@@ -237,7 +243,9 @@ std::optional<SavedFile> BatchDownload::await_record(const Slot& slot, const std
   for (int look = 0; !slot.cancel; ++look) {
     // One reading of the index for both questions: the row may arrive between two readings.
     const std::shared_ptr<const FolderIndex> index = current_index();
-    if (std::optional<SavedFile> saved = find_saved(*index, settings_.folder, slot.link)) return saved;
+    if (std::optional<SavedFile> saved = find_saved(*index, settings_.folder, slot.link)) {
+      if (is_edition(*saved, slot.number)) return saved;
+    }
     if (!may_await_record(*index, taken_name, look)) break;
     std::this_thread::sleep_for(kBusyPauseStep);
   }
@@ -252,9 +260,11 @@ bool BatchDownload::may_await_record(const FolderIndex& index, const std::string
   return look < kFreshRecordLooks && written_lately(settings_.folder / path_from_utf8(taken_name), kFreshFile);
 }
 
-std::optional<SavedFile> BatchDownload::saved_file(const std::string& link) {
+std::optional<SavedFile> BatchDownload::saved_file(const std::string& link, const std::string& number) {
   if (!settings_.skip_saved || link.empty()) return std::nullopt;
-  return find_saved(*current_index(), settings_.folder, link);
+  std::optional<SavedFile> saved = find_saved(*current_index(), settings_.folder, link);
+  if (saved && !is_edition(*saved, number)) return std::nullopt;
+  return saved;
 }
 
 std::shared_ptr<const FolderIndex> BatchDownload::current_index() {
@@ -371,7 +381,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
     // (two runs filling one folder at once). When a file has the name it wanted, that may be
     // the other batch's, just renamed from its .part and not yet recorded: give the index a
     // moment to show it.
-    std::optional<SavedFile> saved = saved_file(slot.link);
+    std::optional<SavedFile> saved = saved_file(slot.link, slot.number);
     if (!saved && name != wanted_name) saved = await_record(slot, wanted_name);
     if (saved) {
       end_saved_meanwhile(*saved);
@@ -419,7 +429,7 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
         cancelled = true;
         break;
       }
-      if (const std::optional<SavedFile> saved = saved_file(slot.link)) {
+      if (const std::optional<SavedFile> saved = saved_file(slot.link, slot.number)) {
         end_saved_meanwhile(*saved);
         return;
       }

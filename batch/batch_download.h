@@ -85,8 +85,10 @@ struct BatchSettings {
   int concurrency = kDefaultDownloadsAtOnce;     // downloads at once
   int resolve_round = kResolutionsAtOnce;        // resolutions at once
   DownloadSettings download;
-  // Items whose link the folder's index shows saved (find_saved) end as already_saved. The
-  // index is read when an item is resolved and again right before its download starts.
+  // Items whose link the folder's index shows saved (find_saved) end as already_saved, unless
+  // the item names an edition (its number) and the saved row names another: a site may give a
+  // new edition the old one's link. The index is read when an item is resolved and again right
+  // before its download starts.
   bool skip_saved = true;
 };
 
@@ -148,8 +150,9 @@ class BatchDownload {
   // change while it downloads).
   void record(const Slot& slot, const std::string& address, const std::string& title,
               const DownloadResult& saved, IndexWriteResult& result) const;
-  // The file the folder's index shows saved for `link` (skip_saved). Runs without mutex_.
-  std::optional<SavedFile> saved_file(const std::string& link);
+  // The file the folder's index shows saved for `link` (skip_saved), when it is the edition
+  // `number` (blank: any). Runs without mutex_.
+  std::optional<SavedFile> saved_file(const std::string& link, const std::string& number);
   // The folder's index, read again when it changed since the last look. Runs without mutex_.
   std::shared_ptr<const FolderIndex> current_index();
   // The file the index shows saved for the slot's link, looked for again while the file that

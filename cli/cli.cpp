@@ -231,9 +231,11 @@ int run(const std::vector<std::string>& arguments, Io& io) {
   }
   if (list->parsed()) {
     list_options.folder = path_from_utf8(list_folder);
-    // `list WORDS` without a folder: a first word that is no folder is a word.
+    // `list WORD` without a folder: a lone word that is no folder and no path is a word. With
+    // more words, or a separator, it was meant as the folder, and run_list says it is none.
     std::error_code error;
-    if (!std::filesystem::is_directory(list_options.folder, error) && list_folder != ".") {
+    if (!std::filesystem::is_directory(list_options.folder, error) && list_folder != "." &&
+        list_options.words.empty() && list_folder.find_first_of("/\\") == std::string::npos) {
       list_options.words.insert(list_options.words.begin(), list_folder);
       list_options.folder = ".";
     }

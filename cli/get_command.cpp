@@ -14,6 +14,7 @@
 
 #include "batch/batch_download.h"
 #include "cli/commands.h"
+#include "cli/folder_words.h"
 #include "cli/keyword.h"
 #include "cli/link_list.h"
 #include "cli/messages.h"
@@ -25,7 +26,7 @@
 #include "cli/site_link.h"
 #include "cli/system_error_words.h"
 #include "cli/window_words.h"
-#include "collection/replaced_files.h"
+#include "collection/edition_update.h"
 #include "files/atomic_replace.h"
 #include "files/file_system.h"
 #include "site/number_list.h"
@@ -34,17 +35,6 @@
 namespace tolvaren::cli {
 
 namespace {
-
-std::string index_failure_text(IndexWriteFailure failure, int error) {
-  switch (failure) {
-    case IndexWriteFailure::none: return "";
-    case IndexWriteFailure::invalid_row: return _("the row cannot be written");
-    case IndexWriteFailure::not_plain_file: return _("the index is not a plain file");
-    case IndexWriteFailure::too_large: return _("the index is full");
-    case IndexWriteFailure::system: return system_error_words(error);
-  }
-  return "";
-}
 
 // Reads the list at `path` ("-": standard input); nullopt, or the exit code when it could not be
 // read (said on standard error) or the run was interrupted.
@@ -128,9 +118,16 @@ class GetRun {
   GetRun(const Session& session, const GetOptions& options, Io& io)
       : session_(session), options_(options), io_(io), board_(io.err, io.err_is_terminal) {}
 
+  // Told of each item that ends saved or already there, with the batch's lock held: it must
+  // return soon. Set before run().
+  using SavedListener = std::function<void(size_t index, const ItemState& state)>;
+  void on_saved(SavedListener listener) { on_saved_ = std::move(listener); }
+
   // Resolves and downloads `items`, then the chosen edition of each of `numbers` (shown among
-  // the items by its number); true when every file was saved.
-  bool run(const std::vector<BatchItem>& items, const std::vector<StandardNumber>& numbers) {
+  // the items by its number); true when every file was saved. `tick` (may be empty) runs on
+  // this thread every 50 ms while the batch runs, and once at its end.
+  bool run(const std::vector<BatchItem>& items, const std::vector<StandardNumber>& numbers,
+           const std::function<void()>& tick = {}) {
     std::vector<BatchItem> batch_items;
     links_ = items;
     for (const BatchItem& item : items) {
@@ -160,7 +157,9 @@ class GetRun {
         cancelled = true;
         batch.cancel_all();
       }
+      if (tick) tick();
     }
+    if (tick) tick();
     for (size_t i = 0; i < batch.size(); ++i) {
       const ItemPhase phase = batch.state(i).phase;
       saved_.push_back(phase == ItemPhase::saved || phase == ItemPhase::already_saved);
@@ -237,6 +236,9 @@ class GetRun {
       board_.finish(board_id->second);
       board_ids_.erase(board_id);
     }
+    if (on_saved_ && (state.phase == ItemPhase::saved || state.phase == ItemPhase::already_saved)) {
+      on_saved_(index, state);
+    }
     if (state.phase == ItemPhase::saved) {
       const std::string saved = utf8_of(state.saved_as);
       if (output_error_.load() == 0) {
@@ -284,6 +286,7 @@ class GetRun {
   bool failed_ = false;
   std::vector<bool> saved_;  // by item, once the run has ended
   std::atomic<int> output_error_{0};
+  SavedListener on_saved_;
 };
 
 // Whether `path` lies in the -o folder, which the run creates when it is not there yet.
@@ -328,21 +331,53 @@ bool write_unsaved_list(const std::filesystem::path& path, const std::vector<Bat
   return false;
 }
 
+// Says what became of the older files of a standard once `edition` was saved as `saved_name`;
+// false when any stayed in force.
+bool tell_in_force(const EditionInForce& result, const std::string& edition, const std::string& saved_name,
+                   const std::vector<SavedFile>& older, Io& io) {
+  if (result.failure != InForceFailure::none) {
+    for (const SavedFile& row : older) {
+      io.err << fill(_("not moved: %1: %2 is not recorded as %3"),
+                     {one_line(row.file_name), one_line(saved_name), one_line(edition)})
+             << "\n";
+    }
+    return false;
+  }
+  for (const ReplacedFile& file : result.replaced) {
+    if (file.ok()) {
+      io.err << fill(_("replaced: %1 -> %2"), {one_line(file.old_name), one_line(file.new_name)}) << "\n";
+    } else {
+      io.err << fill(_("not moved: %1: %2"), {one_line(file.old_name), move_failure_words(file.outcome)}) << "\n";
+    }
+  }
+  return result.ok();
+}
+
 // get --update: the newer edition of each standard of the folder downloaded as `get` downloads,
-// then the files it replaces moved into 已被代替/ and their rows changed.
+// and as soon as each is saved, the files it replaces moved into 已被代替/ with their rows
+// changed, one recorded step each (put_edition_in_force). A standard left with two editions in
+// force by an earlier run is put in order first.
 int run_update(const Session& session, const GetOptions& options, Io& io) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
-    return kExitUsage;
+  if (const auto refusal = refuse_unusable_folder(options.folder, io)) return *refusal;
+  bool failed = false;
+  for (const HeldStandard& held : held_standards(read_folder_index(options.folder), options.folder)) {
+    const std::vector<SavedFile> older = superseded_rows(held);
+    if (older.empty()) continue;
+    const std::string edition = held.number.normalised();
+    const std::string& saved_name = held.newest().file_name;
+    if (!tell_in_force(put_edition_in_force(options.folder, saved_name, edition, older), edition, saved_name,
+                       older, io)) {
+      failed = true;
+    }
   }
   const FolderCheck check = check_folder(session, options.folder, kLookupsAtOnce, io);
   if (session.cancel->load()) return kExitInterrupted;
-  bool failed = false;
   std::vector<BatchItem> items;
   std::vector<size_t> standard_of;  // the held standard of each item
+  size_t answered = 0;
   for (size_t i = 0; i < check.held.size(); ++i) {
     const EditionCheck& edition = check.checks[i];
+    if (edition.state != EditionState::failed) ++answered;
     if (edition.state == EditionState::failed) {
       io.err << fill(_("failed: %1: %2"), {one_line(check.held[i].number.normalised()),
                                             one_line(lookup_failure_words(check.held[i].number, edition))})
@@ -357,6 +392,10 @@ int run_update(const Session& session, const GetOptions& options, Io& io) {
     }
   }
   if (items.empty()) {
+    if (answered == 0 && !check.held.empty()) {
+      tell_no_lookup_answered(check.held.size(), options.folder, io);
+      return kExitFailed;
+    }
     io.err << "tolvaren-cli: "
            << fill(_n("no newer editions for %1 standard of %2", "no newer editions for %1 standards of %2",
                       check.held.size()),
@@ -364,25 +403,31 @@ int run_update(const Session& session, const GetOptions& options, Io& io) {
            << "\n";
     return failed ? kExitFailed : kExitOk;
   }
-  GetRun run(session, options, io);
-  const std::vector<StandardNumber> no_numbers;
-  if (!run.run(items, no_numbers)) failed = true;
-  for (size_t item = 0; item < items.size(); ++item) {
-    if (!run.saved(item)) continue;
-    for (const ReplacedFile& file :
-         replace_old_editions(options.folder, check.held[standard_of[item]].rows, items[item].number)) {
-      if (file.recorded) {
-        io.err << fill(_("replaced: %1 -> %2"), {one_line(file.old_name), one_line(file.moved.recorded_name)})
-               << "\n";
-      } else {
-        io.err << fill(file.moved.ok() ? _("not moved: %1: moved, but the index could not be changed")
-                                         : _("not moved: %1: it is not a plain file here"),
-                       {one_line(file.old_name)})
-               << "\n";
+  // The batch tells of each saved item under its lock; the moves run here, between its ticks.
+  std::mutex saved_mutex;
+  std::vector<std::pair<size_t, std::string>> saved;  // item, the file's bare name
+  const auto put_in_force = [&] {
+    std::vector<std::pair<size_t, std::string>> ready;
+    {
+      const std::lock_guard<std::mutex> guard(saved_mutex);
+      ready.swap(saved);
+    }
+    for (const auto& [item, saved_name] : ready) {
+      const std::vector<SavedFile>& older = check.held[standard_of[item]].rows;
+      const std::string& edition = items[item].number;
+      if (!tell_in_force(put_edition_in_force(options.folder, saved_name, edition, older), edition, saved_name,
+                         older, io)) {
         failed = true;
       }
     }
-  }
+  };
+  GetRun run(session, options, io);
+  run.on_saved([&](size_t index, const ItemState& state) {
+    const std::lock_guard<std::mutex> guard(saved_mutex);
+    saved.emplace_back(index, utf8_of(state.saved_as.filename()));
+  });
+  const std::vector<StandardNumber> no_numbers;
+  if (!run.run(items, no_numbers, put_in_force)) failed = true;
   if (session.cancel->load()) return kExitInterrupted;
   if (run.output_error() != 0) return output_failure_code(run.output_error(), io);
   return failed ? kExitFailed : kExitOk;

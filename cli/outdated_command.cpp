@@ -9,20 +9,18 @@
 #include "cli/messages.h"
 #include "cli/outdated_report.h"
 #include "cli/output.h"
+#include "collection/edition_update.h"
 #include "files/file_system.h"
 #include "text/charset.h"
 
 namespace tolvaren::cli {
 
 int run_outdated(const Session& session, const OutdatedOptions& options, Io& io) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(options.folder, error)) {
-    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(options.folder))}) << "\n";
-    return kExitUsage;
-  }
+  if (const auto refusal = refuse_unusable_folder(options.folder, io)) return *refusal;
   const FolderCheck result = check_folder(session, options.folder, options.jobs, io);
   if (session.cancel->load()) return kExitInterrupted;
   std::array<size_t, 4> counts{};
+  size_t unmoved = 0;  // standards with an older edition still in force beside the newest
   nlohmann::json standards = nlohmann::json::array();
   for (size_t i = 0; i < result.held.size(); ++i) {
     const HeldStandard& held = result.held[i];
@@ -30,8 +28,15 @@ int run_outdated(const Session& session, const OutdatedOptions& options, Io& io)
     ++counts[static_cast<size_t>(check.state)];
     const std::string number = held.number.normalised();
     const std::string file = held.newest().file_name;
+    const std::vector<SavedFile> older = superseded_rows(held);
+    if (!older.empty()) ++unmoved;
     if (options.json) {
       nlohmann::json entry = {{"number", number}, {"file", file}, {"state", edition_state_name(check.state)}};
+      if (!older.empty()) {
+        nlohmann::json names = nlohmann::json::array();
+        for (const SavedFile& row : older) names.push_back(row.file_name);
+        entry["to_move"] = std::move(names);
+      }
       if (check.state == EditionState::newer || check.state == EditionState::current) {
         entry["site_number"] = check.site_newest->normalised();
         entry["site_title"] = gbk_to_utf8(check.newest_hit.title.view());
@@ -51,6 +56,12 @@ int run_outdated(const Session& session, const OutdatedOptions& options, Io& io)
       case EditionState::failed: io.out << _(": ") << one_line(lookup_failure_words(held.number, check)); break;
     }
     io.out << "\n";
+    // A run stopped between saving a new edition and moving the old one left both in force.
+    for (const SavedFile& row : older) {
+      io.out << fill(_("to move: %1 (%2 is in force; get --update moves it into %3)"),
+                     {one_line(row.file_name), one_line(number), kReplacedFolderName})
+             << "\n";
+    }
   }
   const size_t current = counts[static_cast<size_t>(EditionState::current)];
   const size_t newer = counts[static_cast<size_t>(EditionState::newer)];
@@ -69,7 +80,10 @@ int run_outdated(const Session& session, const OutdatedOptions& options, Io& io)
            << "\n";
   }
   if (const auto failure = output_failure(io)) return *failure;
-  return current == result.held.size() ? kExitOk : kExitFailed;
+  if (result.held.size() > 0 && failed == result.held.size()) {
+    tell_no_lookup_answered(result.held.size(), options.folder, io);
+  }
+  return current == result.held.size() && unmoved == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace tolvaren::cli

@@ -4,11 +4,45 @@
 #include <ostream>
 
 #include "app/texts.h"
+#include "cli/commands.h"
+#include "cli/folder_words.h"
 #include "cli/messages.h"
+#include "cli/output.h"
+#include "collection/recorded_move.h"
+#include "files/file_system.h"
 #include "cli/window_words.h"
 #include "text/charset.h"
 
 namespace tolvaren::cli {
+
+std::optional<int> refuse_unusable_folder(const std::filesystem::path& folder, Io& io) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(folder))}) << "\n";
+    return kExitUsage;
+  }
+  finish_interrupted_move(folder);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(folder / kFolderIndexName, error))) {
+    io.err << "tolvaren-cli: "
+           << fill(_("%1 has no index (%2)"), {one_line(utf8_of(folder)), kFolderIndexName}) << "\n";
+    return kExitFailed;
+  }
+  const std::string refusal = index_refusal_words(read_folder_index(folder));
+  if (!refusal.empty()) {
+    io.err << "tolvaren-cli: " << one_line(utf8_of(folder)) << _(": ") << refusal << "\n";
+    return kExitFailed;
+  }
+  return std::nullopt;
+}
+
+void tell_no_lookup_answered(size_t count, const std::filesystem::path& folder, Io& io) {
+  io.err << "tolvaren-cli: "
+         << fill(_n("no look-up of the %1 standard of %2 was answered: nothing can be said of newer editions",
+                    "no look-up of the %1 standards of %2 was answered: nothing can be said of newer editions",
+                    count),
+                 {std::to_string(count), one_line(utf8_of(folder))})
+         << "\n";
+}
 
 FolderCheck check_folder(const Session& session, const std::filesystem::path& folder, int at_once, Io& io) {
   FolderCheck result;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,19 @@ struct FolderCheck {
   std::vector<EditionCheck> checks;  // one per held standard
 };
 
+// Refuses a folder whose standards cannot be told: not a folder (usage), no index, or an index
+// that cannot be read as a whole; the reason on standard error and the exit code. Before that,
+// a step a killed run left in the folder is finished or undone (recorded_move.h).
+std::optional<int> refuse_unusable_folder(const std::filesystem::path& folder, Io& io);
+
 // The standards of `folder`'s index (held_standards), each looked up `at_once` at a time on the
 // session's site, its pacer and proxy; the count done so far on standard error when it is a
 // terminal.
 FolderCheck check_folder(const Session& session, const std::filesystem::path& folder, int at_once, Io& io);
+
+// Says on standard error that none of the `count` look-ups of `folder` was answered (the site is
+// down), so that nothing can be said of newer editions.
+void tell_no_lookup_answered(size_t count, const std::filesystem::path& folder, Io& io);
 
 // Why a look-up failed, in the run's language: "the results page was cut off", the proxy's
 // refusal...

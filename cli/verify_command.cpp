@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <ostream>
+#include <unordered_map>
 
 #include "cli/commands.h"
+#include "cli/folder_words.h"
 #include "cli/messages.h"
 #include "cli/output.h"
+#include "cli/system_error_words.h"
 #include "cli/window_words.h"
+#include "collection/recorded_move.h"
 #include "collection/replaced_files.h"
 #include "download/download_error.h"
 #include "download/download_job.h"
+#include "download/file_name.h"
 #include "download/folder_index.h"
 #include "files/file_system.h"
 
@@ -69,6 +74,7 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
            << fill(_("%1 has no index (%2)"), {one_line(utf8_of(folder)), kFolderIndexName}) << "\n";
     return kExitFailed;
   }
+  finish_interrupted_move(folder);
   const std::vector<FolderDifference> differences = verify_folder(folder);
   for (const FolderDifference& d : differences) {
     io.out << difference_words(d.kind) << _(": ");
@@ -79,11 +85,14 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
   }
   if (const auto failure = output_failure(io)) return *failure;
   if (differences.empty()) {
+    // Files, not rows: a file saved again has several rows.
     const FolderIndex index = read_folder_index(folder);
+    const std::vector<bool> latest = latest_row_flags(index);
+    const size_t files = static_cast<size_t>(std::count(latest.begin(), latest.end(), true));
     io.err << "tolvaren-cli: "
            << fill(_n("%1 recorded file matches the index of %2",
-                      "%1 recorded files match the index of %2", index.files.size()),
-                   {std::to_string(index.files.size()), one_line(utf8_of(folder))})
+                      "%1 recorded files match the index of %2", files),
+                   {std::to_string(files), one_line(utf8_of(folder))})
            << "\n";
   }
   return differences.empty() ? kExitOk : kExitFailed;
@@ -101,21 +110,24 @@ bool is_gone(const std::filesystem::path& folder, const std::string& recorded) {
   return status.type() == std::filesystem::file_type::not_found && error == std::errc::no_such_file_or_directory;
 }
 
-std::string set_aside_words(SetAsideFailure failure) {
-  switch (failure) {
-    case SetAsideFailure::none: return "";
-    case SetAsideFailure::not_plain_file: return _("not a plain file, or in a folder that is a link");
-    case SetAsideFailure::missing: return _("not there");
-    case SetAsideFailure::system: return _("the file could not be renamed");
+// Whether the latest row of `row.file_name` is still `row` (no other run changed it meanwhile).
+bool still_recorded(const FolderIndex& index, const SavedFile& row) {
+  for (size_t i = index.files.size(); i-- > 0;) {
+    if (index.files[i].file_name == row.file_name) return index.files[i] == row;
   }
-  return "";
+  return false;
 }
 
-// Downloads the file of `row` again under its recorded name and records it; the failure's words,
-// empty when it was saved there.
+// Downloads the file of `row` again: into its recorded name when that is free (a missing file),
+// else beside it (a changed file, which is set aside only once the fresh copy is complete).
+// Then, under the folder's lock: a fresh copy in place takes the place of the name's rows; one
+// beside a changed file is recorded under its own name, the changed file set aside under
+// "NAME (已修改)" with its rows (taking its digest as it is now), and the fresh copy moved to
+// the name, each a recorded step. The failure's words; empty when the name holds a fresh copy.
 std::string download_again(const Session& session, const std::filesystem::path& folder, const SavedFile& row,
                            Io& io) {
   if (row.link.empty()) return _("the index records no link for it");
+  if (!still_recorded(read_folder_index(folder), row)) return _("its row changed meanwhile; not repaired");
   const LinkResolution resolution = resolve_link(session, row.link);
   if (!resolution.ok()) return resolution.failure_words();
   DownloadJob job(resolution.address, session.download);
@@ -124,15 +136,46 @@ std::string download_again(const Session& session, const std::filesystem::path& 
   const std::filesystem::path target = folder / path_from_utf8(row.file_name);
   const DownloadResult result = job.download(target, /*replace_existing=*/false, probe.size, {});
   if (!result.error.ok()) return download_failure_words(result.error);
-  SavedFile origin = row;
-  origin.address = resolution.address;
-  const IndexWriteResult recorded = record_download(folder, result.saved_as, origin, result.sha256, result.bytes);
   io.out << utf8_of(result.saved_as) << "\n";
-  if (!recorded.ok()) {
-    return fill(_("saved as %1 but not recorded in the index"), {utf8_of(result.saved_as)});
+
+  SavedFile fresh = row;
+  fresh.address = resolution.address;
+  fresh.bytes = static_cast<uint64_t>(result.bytes);
+  fresh.sha256 = result.sha256;
+  fresh.saved_at = to_local_time(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  const std::string prefix = row.file_name.substr(0, row.file_name.size() - bare_file_name(row.file_name).size());
+  fresh.file_name = prefix + utf8_of(result.saved_as.filename());
+  const std::string saved_words = utf8_of(result.saved_as);
+
+  const FolderLock lock = FolderLock::take(folder);
+  if (!lock.ok()) return fill(_("saved as %1 but not recorded in the index"), {saved_words});
+  if (!still_recorded(read_folder_index(lock), row)) {
+    record_saved_file(lock, fresh);
+    return fill(_("its row changed meanwhile; the fresh copy is kept as %1"), {saved_words});
   }
-  if (result.saved_as != target) {
-    return fill(_("saved as %1, not under its recorded name"), {utf8_of(result.saved_as)});
+  if (fresh.file_name == row.file_name) {
+    // One row for the name: the fresh copy's, in place of the rows of the file that was lost.
+    const IndexWriteResult recorded = change_folder_index(lock, [&](std::vector<SavedFile>& rows) {
+      std::erase_if(rows, [&](const SavedFile& r) { return r.file_name == row.file_name; });
+      rows.push_back(fresh);
+      return true;
+    });
+    return recorded.ok() ? "" : fill(_("saved as %1 but not recorded in the index"), {saved_words});
+  }
+  if (!record_saved_file(lock, fresh).ok()) return fill(_("saved as %1 but not recorded in the index"), {saved_words});
+  if (is_taken_name(target)) {
+    const std::string kept_name = changed_copy_recorded_name(folder, row.file_name);
+    const MoveOutcome kept = move_recorded_file(lock, {row.file_name, kept_name, "", /*take_digest=*/true});
+    if (!kept.ok()) {
+      return fill(_("the changed copy could not be set aside (%1); the fresh copy is kept as %2"),
+                  {move_failure_words(kept), saved_words});
+    }
+    io.err << fill(_("kept the changed copy: %1"), {one_line(kept_name)}) << "\n";
+  }
+  const MoveOutcome placed = move_recorded_file(lock, {fresh.file_name, row.file_name, "", false});
+  if (!placed.ok()) {
+    return fill(_("the fresh copy could not take its name (%1); it is kept as %2"),
+                {move_failure_words(placed), saved_words});
   }
   return "";
 }
@@ -145,31 +188,54 @@ int run_prune(const std::filesystem::path& folder, Io& io) {
     io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(folder))}) << "\n";
     return kExitUsage;
   }
+  // The look at the files and the rewrite under one hold of the lock: a file moved meanwhile by
+  // another run (get --update) has its row changed before this looks, or after this wrote.
+  const FolderLock lock = FolderLock::take(folder);
+  if (!lock.ok()) {
+    io.err << "tolvaren-cli: "
+           << fill(_("the index of %1 could not be changed: %2"),
+                   {one_line(utf8_of(folder)), system_error_words(lock.error())})
+           << "\n";
+    return kExitFailed;
+  }
+  finish_interrupted_move(lock);
   std::vector<std::string> dropped;
-  const IndexWriteResult result = change_folder_index(folder, [&](std::vector<SavedFile>& rows) {
+  size_t dropped_rows = 0;
+  const IndexWriteResult result = change_folder_index(lock, [&](std::vector<SavedFile>& rows) {
     dropped.clear();
+    dropped_rows = 0;
+    std::unordered_map<std::string, bool> gone;  // by recorded name, each looked at once
     std::vector<SavedFile> kept;
+    kept.reserve(rows.size());
     for (SavedFile& row : rows) {
-      if (!is_gone(folder, row.file_name)) {
+      const auto [place, added] = gone.try_emplace(row.file_name, false);
+      if (added) {
+        place->second = is_gone(folder, row.file_name);
+        if (place->second) dropped.push_back(row.file_name);
+      }
+      if (place->second) {
+        ++dropped_rows;
+      } else {
         kept.push_back(std::move(row));
-      } else if (std::find(dropped.begin(), dropped.end(), row.file_name) == dropped.end()) {
-        dropped.push_back(row.file_name);
       }
     }
     rows = std::move(kept);
     return !dropped.empty();
   });
   if (!result.ok() && !(result.failure == IndexWriteFailure::system && result.system_error == ENOENT)) {
-    io.err << "tolvaren-cli: " << fill(_("the index of %1 could not be changed"), {one_line(utf8_of(folder))})
+    io.err << "tolvaren-cli: "
+           << fill(_("the index of %1 could not be changed: %2"),
+                   {one_line(utf8_of(folder)), index_failure_text(result.failure, result.system_error)})
            << "\n";
     return kExitFailed;
   }
   for (const std::string& name : dropped) io.out << fill(_("dropped: %1"), {one_line(name)}) << "\n";
   if (const auto failure = output_failure(io)) return *failure;
   io.err << "tolvaren-cli: "
-         << fill(_n("%1 file no longer in the folder dropped from its index",
-                    "%1 files no longer in the folder dropped from its index", dropped.size()),
-                 {std::to_string(dropped.size())})
+         << fill(_n("%1 row of files no longer in the folder dropped from its index (no file was removed)",
+                    "%1 rows of files no longer in the folder dropped from its index (no file was removed)",
+                    dropped_rows),
+                 {std::to_string(dropped_rows)})
          << "\n";
   return kExitOk;
 }
@@ -180,6 +246,7 @@ int run_repair(const Session& session, const std::filesystem::path& folder, Io& 
     io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(folder))}) << "\n";
     return kExitUsage;
   }
+  finish_interrupted_move(folder);
   const FolderIndex index = read_folder_index(folder);
   const std::vector<bool> latest = latest_row_flags(index);
   bool failed = false;
@@ -200,16 +267,6 @@ int run_repair(const Session& session, const std::filesystem::path& folder, Io& 
       if (latest[i] && index.files[i].file_name == difference.file_name) row = &index.files[i];
     }
     if (row == nullptr) continue;
-    if (changed) {
-      const SetAside kept = keep_changed_copy(folder, row->file_name);
-      if (!kept.ok()) {
-        io.err << fill(_("not repaired: %1: %2"), {one_line(row->file_name), set_aside_words(kept.failure)})
-               << "\n";
-        failed = true;
-        continue;
-      }
-      io.err << fill(_("kept the changed copy: %1"), {one_line(kept.recorded_name)}) << "\n";
-    }
     const std::string failure = download_again(session, folder, *row, io);
     if (!failure.empty()) {
       io.err << fill(_("not repaired: %1: %2"), {one_line(row->file_name), one_line(failure)}) << "\n";

@@ -19,9 +19,18 @@ char32_t code_point(std::string_view text, size_t at, size_t length) {
   return c;
 }
 
+std::string without_spaces(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+// A word matches as it is, or with the spaces left out on both sides: "GB50016" finds
+// "GB 50016-2006", as the numbers are typed either way.
 bool holds_every_word(const std::string& haystack, const std::vector<std::string>& words) {
+  const std::string compact = without_spaces(haystack);
   return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-    return haystack.find(search_folded(word)) != std::string::npos;
+    const std::string folded = search_folded(word);
+    return haystack.find(folded) != std::string::npos || compact.find(without_spaces(folded)) != std::string::npos;
   });
 }
 

@@ -5,12 +5,10 @@
 namespace tolvaren {
 
 std::optional<StandardNumber> edition_in_title(const StandardNumber& wanted, std::string_view title) {
-  std::optional<StandardNumber> found;
   for (const StandardNumber& number : standard_numbers_in(title)) {
-    if (!same_standard(number, wanted)) continue;
-    if (!found || number.year.value_or(-1) > found->year.value_or(-1)) found = number;
+    if (same_standard(number, wanted)) return number;
   }
-  return found;
+  return std::nullopt;
 }
 
 EditionCheck judge_edition(const StandardNumber& held, const NumberLookup& lookup) {

@@ -31,8 +31,9 @@ struct EditionCheck {
 // ranks it.
 EditionCheck judge_edition(const StandardNumber& held, const NumberLookup& lookup);
 
-// The edition of `wanted`'s standard that `title` (UTF-8) names, the newest where it names
-// several; nullopt when it names none.
+// The edition of `wanted`'s standard that `title` (UTF-8) is: the first of that standard it
+// names, since a later one is a note ("GB 50016-2006 规范（已被GB 50016-2014代替）" is the 2006
+// edition); nullopt when it names none.
 std::optional<StandardNumber> edition_in_title(const StandardNumber& wanted, std::string_view title);
 
 }  // namespace tolvaren

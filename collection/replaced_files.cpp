@@ -58,14 +58,34 @@ SetAside move_to_replaced(const std::filesystem::path& folder, std::string_view 
   return moved;
 }
 
-std::vector<ReplacedFile> replace_old_editions(const std::filesystem::path& folder,
-                                               const std::vector<SavedFile>& rows,
+std::string replaced_name(const std::filesystem::path& folder, std::string_view recorded) {
+  const std::string subfolder(kReplacedFolderName);
+  const OpenFolder replaced = OpenFolder::open(folder).subfolder(subfolder, /*create=*/false);
+  const std::string free = free_file_name(bare_file_name(recorded), [&](const std::string& candidate) {
+    bool ignored = false;
+    return replaced.ok() && replaced.entry(candidate, ignored) != ENOENT;
+  });
+  return subfolder + "/" + free;
+}
+
+std::string changed_copy_recorded_name(const std::filesystem::path& folder, std::string_view recorded) {
+  const std::string_view bare = bare_file_name(recorded);
+  const std::string prefix(recorded.substr(0, recorded.size() - bare.size()));
+  const OpenFolder top = OpenFolder::open(folder);
+  const OpenFolder at = prefix.empty() ? OpenFolder::open(folder)
+                                       : top.subfolder(std::string(kReplacedFolderName), /*create=*/false);
+  return prefix + free_file_name(changed_copy_name(bare), [&](const std::string& candidate) {
+           bool ignored = false;
+           return at.ok() && at.entry(candidate, ignored) != ENOENT;
+         });
+}
+
+std::vector<ReplacedFile> replace_old_editions(const FolderLock& lock, const std::vector<SavedFile>& rows,
                                                const std::string& replaced_by) {
   std::vector<ReplacedFile> replaced;
   for (const SavedFile& row : rows) {
-    ReplacedFile file{row.file_name, move_to_replaced(folder, row.file_name), false};
-    file.recorded =
-        file.moved.ok() && record_set_aside(folder, row.file_name, file.moved.recorded_name, replaced_by).ok();
+    ReplacedFile file{row.file_name, replaced_name(lock.folder(), row.file_name), {}};
+    file.outcome = move_recorded_file(lock, {row.file_name, file.new_name, replaced_by, false});
     replaced.push_back(std::move(file));
   }
   return replaced;
@@ -92,22 +112,7 @@ SetAside keep_changed_copy(const std::filesystem::path& folder, std::string_view
 
 IndexWriteResult record_set_aside(const std::filesystem::path& folder, const std::string& old_name,
                                   const std::string& new_name, const std::string& replaced_by) {
-  return change_folder_index(folder, [&](std::vector<SavedFile>& rows) {
-    // Every row of the old name follows the file (an earlier row of that name would otherwise
-    // become its latest), and the latest goes last, so that no earlier row of the new name wins.
-    std::optional<size_t> latest;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].file_name != old_name) continue;
-      rows[i].file_name = new_name;
-      if (!replaced_by.empty()) rows[i].replaced_by = replaced_by;
-      latest = i;
-    }
-    if (!latest) return false;
-    SavedFile moved = std::move(rows[*latest]);
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*latest));
-    rows.push_back(std::move(moved));
-    return true;
-  });
+  return move_rows(FolderLock::take(folder), {old_name, new_name, replaced_by, false});
 }
 
 }  // namespace tolvaren

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/recorded_move.h"
 #include "download/folder_index.h"
 
 namespace tolvaren {
@@ -37,22 +38,28 @@ SetAside keep_changed_copy(const std::filesystem::path& folder, std::string_view
 
 // Records in the index of `folder` that the file recorded as `old_name` now lies at `new_name`,
 // replaced by the edition `replaced_by` (blank: only moved): every row of the old name is changed,
-// its latest becoming the index's last.
+// its latest becoming the index's last. No row of the old name is a failure (no_row).
 IndexWriteResult record_set_aside(const std::filesystem::path& folder, const std::string& old_name,
                                   const std::string& new_name, const std::string& replaced_by);
 
 struct ReplacedFile {
   std::string old_name;  // as the index recorded it
-  SetAside moved;        // where it went, or why it stayed
-  bool recorded = false;  // the index tells the new place and the replacing edition
+  std::string new_name;  // as the index records it now ("已被代替/NAME (1).pdf"), once moved
+  MoveOutcome outcome;   // the move and the rows' change, or why not
+  bool ok() const { return outcome.ok(); }
 };
 
-// Once the edition `replaced_by` of a standard is saved in `folder`: moves each of `rows` (the
-// standard's files in force) into 已被代替/ and records that in the index, one by one. What
-// `get --update` and the window's 查新 both do.
-std::vector<ReplacedFile> replace_old_editions(const std::filesystem::path& folder,
-                                               const std::vector<SavedFile>& rows,
+// Once the edition `replaced_by` of a standard is in force in the folder `lock` holds
+// exclusively: moves each of `rows` (the standard's older files in force) into 已被代替/ and
+// changes its rows, each one recorded step (move_recorded_file). A row no longer in force (moved
+// or dropped meanwhile) is a no_row failure and its file stays.
+std::vector<ReplacedFile> replace_old_editions(const FolderLock& lock, const std::vector<SavedFile>& rows,
                                                const std::string& replaced_by);
+
+// The name under which the file recorded as `recorded` would be set aside: "已被代替/NAME" (to
+// replaced) or "STEM (已修改).EXT" beside it (a changed copy), the first free of those with " (n)".
+std::string replaced_name(const std::filesystem::path& folder, std::string_view recorded);
+std::string changed_copy_recorded_name(const std::filesystem::path& folder, std::string_view recorded);
 
 // The name a changed copy of `name` is kept under: "规范 (已修改).pdf" for "规范.pdf".
 std::string changed_copy_name(std::string_view name);

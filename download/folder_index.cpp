@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "download/file_name.h"
 #include "download/local_time_offset.h"
 #include "text/ascii_case.h"
 #include "text/utf8.h"
@@ -277,9 +278,19 @@ local_seconds to_local_time(sys_seconds time) {
 
 namespace {
 
+// The program's own files in a folder ("tolvaren-index.csv" in any case, the lock, the record
+// of a change in progress and temporary files, all ".tolvaren-..."), which no row may name.
+bool is_own_file_name(std::string_view name) {
+  return equals_ignoring_case(name, kFolderIndexName) || starts_with_ignoring_case(name, ".tolvaren-");
+}
+
+// A name that stays in the folder on every platform: no separator of either kind, no drive or
+// stream colon ("C:x", "a.pdf:s"), no Windows device ("NUL.pdf") and no trailing dot or space,
+// which Windows drops and so would name another file.
 bool is_bare_file_name(std::string_view name) {
-  return !name.empty() && name.size() <= kMaxFileNameBytes && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos && name != "." && name != ".." && name != kFolderIndexName;
+  constexpr std::string_view kSeparators("/\\:\0", 4);
+  return !name.empty() && name.size() <= kMaxFileNameBytes && name.find_first_of(kSeparators) == std::string_view::npos &&
+         name.back() != '.' && name.back() != ' ' && !is_own_file_name(name) && !is_windows_device_name(name);
 }
 
 // "已被代替/" before a replaced file's bare name.

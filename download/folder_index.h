@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "download/folder_lock.h"
+
 namespace tolvaren {
 
 inline constexpr std::string_view kFolderIndexName = "tolvaren-index.csv";
@@ -132,9 +134,12 @@ std::optional<std::string> format_folder_index(const std::vector<SavedFile>& row
 std::vector<std::string> unread_index_lines(std::string_view content);
 
 // The index of `folder`; no rows and no problems when it has none. Opened as open_plain_file
-// opens (never through a link), refused unread when over kMaxFolderIndexBytes, read under a
-// shared lock so that a row being added is not seen half-written.
+// opens (never through a link), refused unread when over kMaxFolderIndexBytes, read under the
+// folder's lock taken shared so that a change in progress is not seen half-done (a folder that
+// cannot be locked, such as a read-only one, is read all the same).
 FolderIndex read_folder_index(const std::filesystem::path& folder);
+// The same under a lock the caller holds (shared or exclusive).
+FolderIndex read_folder_index(const FolderLock& lock);
 
 enum class IndexWriteFailure {
   none,
@@ -142,6 +147,7 @@ enum class IndexWriteFailure {
   not_plain_file,  // the index is a link, a hard-linked file, a folder, a FIFO...: left untouched
   too_large,       // the index has reached kMaxFolderIndexBytes or kMaxFolderIndexRows
   system,          // opening, locking, writing or syncing failed (system_error)
+  no_row,          // the change found no row of the file it was to change
 };
 
 struct IndexWriteResult {
@@ -155,17 +161,22 @@ struct IndexWriteResult {
 // Adds the row of `file` to the index of `folder`,
 // creating the index when there is none; an index of the earlier form is first rewritten in the
 // current one (as change_folder_index does). Safe against a writer killed mid-row and against other
-// programs adding at the same time: the row is written under an exclusive lock in one go, after a
+// programs adding at the same time: the row is written under the folder's exclusive lock in one go, after a
 // line end when the last line was cut, and synced to disk; a failed write is cut off again.
 IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file);
+// The same under the exclusive lock the caller holds.
+IndexWriteResult record_saved_file(const FolderLock& lock, const SavedFile& file);
 
 // Changes the rows of the index of `folder` at once: `change` gets the good rows (in order) and
 // may edit, drop or add rows; the index is then written again whole in the current form (lines
 // that were no good rows kept at its end) and put in place of the old one atomically, all under
-// the exclusive lock that record_saved_file takes. Refused (too_large) when the index is over its
+// the folder's exclusive lock, as record_saved_file. Refused (too_large) when the index is over its
 // caps, since rows it could not read would be lost. `change` returning false leaves the index
 // as it is.
 IndexWriteResult change_folder_index(const std::filesystem::path& folder,
+                                     const std::function<bool(std::vector<SavedFile>& rows)>& change);
+// The same under the exclusive lock the caller holds.
+IndexWriteResult change_folder_index(const FolderLock& lock,
                                      const std::function<bool(std::vector<SavedFile>& rows)>& change);
 
 // Records the file just saved at `saved_as` in the index of `folder` (where it lies, or in its

@@ -1,5 +1,5 @@
-// The index as a file in the folder: read under a shared lock, appended to under an exclusive
-// one, and the folder checked against it.
+// The index as a file in the folder: read under the folder's lock taken shared, appended to and
+// rewritten under it taken exclusive, and the folder checked against it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "download/folder_index.h"
+#include "download/folder_lock.h"
 #include "download/sha256.h"
 #include "files/atomic_replace.h"
 #include "files/file_system.h"
@@ -19,7 +20,6 @@ namespace tolvaren {
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
-constexpr int kOpenAttempts = 3;
 
 struct IndexTail {
   uint64_t line_ends = 0;
@@ -106,7 +106,10 @@ std::optional<FolderDifference> check_file(const std::filesystem::path& folder, 
 
 }  // namespace
 
-FolderIndex read_folder_index(const std::filesystem::path& folder) {
+namespace {
+
+// The index of `folder` read whole, its lock taken or not by the caller.
+FolderIndex read_index_file(const std::filesystem::path& folder) {
   FolderIndex index;
   const auto refuse = [&](IndexProblemKind kind, int error) {
     index.problems.push_back({0, kind, error});
@@ -118,14 +121,12 @@ FolderIndex read_folder_index(const std::filesystem::path& folder) {
     if (file.error == ENOENT) return index;
     return refuse(IndexProblemKind::unreadable, file.error);
   }
-  if (const int error = lock_file(file.fd.get(), LockKind::shared, /*wait=*/true); error != 0) {
-    return refuse(IndexProblemKind::unreadable, error);
-  }
   const std::optional<int64_t> size = file_size_of(file.fd.get());
   if (!size) return refuse(IndexProblemKind::unreadable, errno);
   if (static_cast<uint64_t>(*size) > kMaxFolderIndexBytes) return refuse(IndexProblemKind::too_large, 0);
 
-  // Read to the end, but never past the cap: the file may still grow.
+  // Read to the end, but never past the cap: a program that does not take the lock may still
+  // make it grow.
   std::string content;
   content.reserve(static_cast<size_t>(*size));
   std::string buffer(kChunkBytes, '\0');
@@ -140,6 +141,21 @@ FolderIndex read_folder_index(const std::filesystem::path& folder) {
     content.append(buffer.data(), static_cast<size_t>(got));
   }
   return parse_folder_index(content);
+}
+
+}  // namespace
+
+FolderIndex read_folder_index(const FolderLock& lock) { return read_index_file(lock.folder()); }
+
+FolderIndex read_folder_index(const std::filesystem::path& folder) {
+  const FolderLock lock = FolderLock::take(folder, LockKind::shared);
+  if (!lock.ok()) {
+    // A folder that cannot be locked (read-only, where the lock is a file) is still read; a
+    // folder that is not there has no index.
+    if (lock.error() == ENOENT || lock.error() == ENOTDIR) return {};
+    return read_index_file(folder);
+  }
+  return read_folder_index(lock);
 }
 
 namespace {
@@ -160,13 +176,14 @@ bool read_whole(int fd, uint64_t size, std::string& content) {
   return true;
 }
 
-// The index's rows changed by `change` and written in place of the index open (and locked) at
-// `fd`, of `size` bytes and mode `mode`: a new file renamed over it, so that a reader sees the
-// old index or the new one. `place` becomes the number of rows.
-IndexWriteResult rewrite_locked(const std::filesystem::path& folder, int fd, uint64_t size, uint32_t mode,
+// The index's rows changed by `change` and written in place of the index open at `fd`, of
+// `size` bytes and mode `mode`: a new file renamed over it, so that a reader sees the old index
+// or the new one. `fd` is closed before the rename, which Windows refuses over an open file.
+IndexWriteResult rewrite_locked(const std::filesystem::path& folder, UniqueFd& fd, uint64_t size, uint32_t mode,
                                 const std::function<bool(std::vector<SavedFile>&)>& change) {
   std::string content;
-  if (!read_whole(fd, size, content)) return system_failure(errno);
+  if (!read_whole(fd.get(), size, content)) return system_failure(errno);
+  fd = UniqueFd();
   FolderIndex index = parse_folder_index(content);
   for (const IndexProblem& problem : index.problems) {
     if (problem.kind == IndexProblemKind::too_many_rows || problem.kind == IndexProblemKind::too_many_problems) {
@@ -195,41 +212,34 @@ bool in_earlier_form(int fd, uint64_t size) {
   return parse_folder_index(std::string(first_line) + "\n").earlier_form;
 }
 
-// Opens the index of `folder` (creating it when `create`) and runs `write(fd, status)` under the
-// exclusive lock, once the open file is known to be the index still.
+// Opens the index of the folder `lock` holds (creating it when `create`) and runs
+// `write(fd, status, created)`.
 template <typename Write>
-IndexWriteResult with_locked_index(const std::filesystem::path& folder, bool create, Write write) {
-  const std::filesystem::path path = folder / kFolderIndexName;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const PlainFile index = open_plain_file(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), 0666);
-    if (!index.fd) {
-      if (index.not_plain) return {IndexWriteFailure::not_plain_file, 0, 0};
-      return system_failure(index.error);
-    }
-    const int fd = index.fd.get();
-    if (const int error = lock_file(fd, LockKind::exclusive, /*wait=*/true); error != 0) {
-      return system_failure(error);
-    }
-    const std::optional<OpenFileFacts> status = open_file_facts(fd);
-    if (!status) return system_failure(errno);
-    // Another program may have removed or replaced the index between our open and our lock.
-    if (!is_same_file(fd, path)) continue;
-    if (status->links != 1) return {IndexWriteFailure::not_plain_file, 0, 0};
-    if (static_cast<uint64_t>(status->size) >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
-    return write(fd, *status, index.created);
+IndexWriteResult with_locked_index(const FolderLock& lock, bool create, Write write) {
+  if (!lock.ok()) return system_failure(lock.error());
+  PlainFile index = open_plain_file(lock.folder() / kFolderIndexName, O_RDWR | O_APPEND | (create ? O_CREAT : 0), 0666);
+  if (!index.fd) {
+    if (index.not_plain) return {IndexWriteFailure::not_plain_file, 0, 0};
+    return system_failure(index.error);
   }
-  return system_failure(EAGAIN);
+  const std::optional<OpenFileFacts> status = open_file_facts(index.fd.get());
+  if (!status) return system_failure(errno);
+  if (status->links != 1) return {IndexWriteFailure::not_plain_file, 0, 0};
+  if (static_cast<uint64_t>(status->size) >= kMaxFolderIndexBytes) return {IndexWriteFailure::too_large, 0, 0};
+  return write(index.fd, *status, index.created);
 }
 
 }  // namespace
 
-IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file) {
+IndexWriteResult record_saved_file(const FolderLock& lock, const SavedFile& file) {
   const SavedFile& row = file;
   if (!format_index_row(row)) return {IndexWriteFailure::invalid_row, 0, 0};
-  return with_locked_index(folder, true, [&](int fd, const OpenFileFacts& status, bool created) -> IndexWriteResult {
+  const std::filesystem::path& folder = lock.folder();
+  return with_locked_index(lock, true, [&](UniqueFd& index, const OpenFileFacts& status, bool created) -> IndexWriteResult {
+    const int fd = index.get();
     const auto size = static_cast<uint64_t>(status.size);
     if (in_earlier_form(fd, size)) {
-      return rewrite_locked(folder, fd, size, status.permissions, [&](std::vector<SavedFile>& rows) {
+      return rewrite_locked(folder, index, size, status.permissions, [&](std::vector<SavedFile>& rows) {
         rows.push_back(row);
         return true;
       });
@@ -258,11 +268,20 @@ IndexWriteResult record_saved_file(const std::filesystem::path& folder, const Sa
   });
 }
 
+IndexWriteResult record_saved_file(const std::filesystem::path& folder, const SavedFile& file) {
+  return record_saved_file(FolderLock::take(folder), file);
+}
+
+IndexWriteResult change_folder_index(const FolderLock& lock,
+                                     const std::function<bool(std::vector<SavedFile>& rows)>& change) {
+  return with_locked_index(lock, false, [&](UniqueFd& index, const OpenFileFacts& status, bool) {
+    return rewrite_locked(lock.folder(), index, static_cast<uint64_t>(status.size), status.permissions, change);
+  });
+}
+
 IndexWriteResult change_folder_index(const std::filesystem::path& folder,
                                      const std::function<bool(std::vector<SavedFile>& rows)>& change) {
-  return with_locked_index(folder, false, [&](int fd, const OpenFileFacts& status, bool) {
-    return rewrite_locked(folder, fd, static_cast<uint64_t>(status.size), status.permissions, change);
-  });
+  return change_folder_index(FolderLock::take(folder), change);
 }
 
 std::vector<bool> latest_row_flags(const FolderIndex& index) {

@@ -95,9 +95,10 @@ UniqueFd open_to_read(const std::filesystem::path& path);
 // something to read (or its end), 0 when the time passed, -1 with errno on failure.
 int wait_readable(int fd, int milliseconds);
 
-// An exclusive lock over `folder`, waited for and held while the returned descriptor lives;
-// none (an empty descriptor) when it cannot be taken.
-UniqueFd lock_folder(const std::filesystem::path& folder);
+// A lock over `folder` (exclusive unless `kind` says shared), waited for and held while the
+// returned descriptor lives; none (an empty descriptor, errno set) when it cannot be taken. On
+// POSIX the folder itself is locked; on Windows a file ".tolvaren-lock" in it, made when absent.
+UniqueFd lock_folder(const std::filesystem::path& folder, LockKind kind = LockKind::exclusive);
 
 // The system's text for an errno value, as strerror gives it on Linux.
 std::string system_error_text(int error);

@@ -131,9 +131,14 @@ int wait_readable(int fd, int milliseconds) {
   return ::poll(&ready, 1, milliseconds);
 }
 
-UniqueFd lock_folder(const std::filesystem::path& folder) {
+UniqueFd lock_folder(const std::filesystem::path& folder, LockKind kind) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd && lock_file(fd.get(), LockKind::exclusive, /*wait=*/true) != 0) return UniqueFd();
+  if (fd) {
+    if (const int error = lock_file(fd.get(), kind, /*wait=*/true); error != 0) {
+      errno = error;
+      return UniqueFd();
+    }
+  }
   return fd;
 }
 

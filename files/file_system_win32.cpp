@@ -218,9 +218,16 @@ int wait_readable(int fd, int milliseconds) {
 }
 
 // A folder handle cannot be locked on Windows: the lock is on a file of its own in the folder.
-UniqueFd lock_folder(const std::filesystem::path& folder) {
+UniqueFd lock_folder(const std::filesystem::path& folder, LockKind kind) {
   PlainFile lock = open_plain_file(folder / ".tolvaren-lock", O_RDWR | O_CREAT, 0600);
-  if (lock.fd && lock_file(lock.fd.get(), LockKind::exclusive, /*wait=*/true) != 0) return UniqueFd();
+  if (!lock.fd) {
+    errno = lock.not_plain ? ELOOP : lock.error;
+    return UniqueFd();
+  }
+  if (const int error = lock_file(lock.fd.get(), kind, /*wait=*/true); error != 0) {
+    errno = error;
+    return UniqueFd();
+  }
   return std::move(lock.fd);
 }
 

@@ -83,6 +83,11 @@ const BatchItem& DownloadListModel::item(size_t row) const {
   return (*batch.items)[row - batch.first_row];
 }
 
+const ItemState& DownloadListModel::row_state(int row) const {
+  static const ItemState waiting;
+  return row >= 0 && static_cast<size_t>(row) < states_.size() ? shown(static_cast<size_t>(row)) : waiting;
+}
+
 const ItemState& DownloadListModel::shown(size_t row) const {
   static const ItemState waiting;
   return states_[row] ? *states_[row] : waiting;

@@ -54,6 +54,8 @@ class DownloadListModel : public QAbstractTableModel {
 
   // The state text of an item.
   static QString state_text(const ItemState& state);
+  // The latest state shown for `row` (a waiting state for a row out of range).
+  const ItemState& row_state(int row) const;
 
  private:
   const ItemState& shown(size_t row) const;

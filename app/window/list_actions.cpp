@@ -28,7 +28,7 @@
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/number_box.h"
-#include "collection/replaced_files.h"
+#include "collection/edition_update.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -210,20 +210,15 @@ DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, 
                      if (index < 0 || static_cast<size_t>(index) >= newer.size() || (*moved)[static_cast<size_t>(index)]) {
                        return;
                      }
-                     ItemState saved;
-                     saved.phase = ItemPhase::saved;
-                     ItemState already;
-                     already.phase = ItemPhase::already_saved;
-                     const QString state = list_window->row_state_text(row);
-                     if (state != DownloadListWindow::state_text(saved) && state != DownloadListWindow::state_text(already)) {
-                       return;
-                     }
+                     const ItemState& state = list_window->model()->row_state(row);
+                     if (state.phase != ItemPhase::saved && state.phase != ItemPhase::already_saved) return;
                      (*moved)[static_cast<size_t>(index)] = true;
                      const OutdatedDialog::Newer& edition = newer[static_cast<size_t>(index)];
                      // The move runs off the GUI thread; the hand-over is marked as for the GUI
                      // thread's queued calls, since Qt's pool hands work over unseen by TSan.
-                     auto move_old = [folder, rows = edition.replaces, number = edition.item.number] {
-                       replace_old_editions(folder, rows, number);
+                     auto move_old = [folder, saved_name = utf8_of(state.saved_as.filename()),
+                                      rows = edition.replaces, number = edition.item.number] {
+                       put_edition_in_force(folder, saved_name, number, rows);
                      };
                      QThreadPool::globalInstance()->start(
                          gui_call_detail::QueuedCall<decltype(move_old)>{std::move(move_old), nullptr, {}});

@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "app/window/from_utf8.h"
 #include "app/window/gui_hand_over.h"
+#include "collection/recorded_move.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -70,6 +71,7 @@ OutdatedDialog::OutdatedDialog(std::filesystem::path folder, OutdatedSettings se
   // Everything that touches the folder or the site runs here, off the GUI thread; what it finds
   // comes back to the dialog as queued calls, which Qt drops once the dialog is gone.
   worker_ = std::thread([this] {
+    finish_interrupted_move(folder_);
     std::vector<HeldStandard> held = held_standards(read_folder_index(folder_), folder_);
     const std::vector<HeldStandard> looked_up = held;
     queue_on_gui_thread(this, [this, held = std::move(held)] { show_held(held); }, Qt::QueuedConnection);

@@ -344,6 +344,32 @@ TEST_F(BatchDownloadTest, EverySavedFileIsIndexedAndASecondRunFetchesNothing) {
   for (const ItemState& state : again) EXPECT_EQ(state.phase, ItemPhase::saved) << state.reason;
 }
 
+// A site that gives a new edition its predecessor's link (the page updated in place): the file
+// saved from that link is the old edition, so an item of the new one is downloaded, not skipped.
+TEST_F(BatchDownloadTest, ALinkSavedAsAnotherEditionIsDownloadedForTheNewOne) {
+  const demo::Standard& standard = demo::catalogue()[0];
+  BatchItem old_edition = hit(standard);
+  old_edition.number = "GB 50016-2006";
+  std::vector<ItemState> states;
+  ASSERT_EQ(run_batch({old_edition}, settings(), site_resolver(), states), 1);
+  ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+
+  BatchItem same_edition = old_edition;
+  same_edition.title = "GB 50016-2006 again";
+  EXPECT_EQ(run_batch({same_edition}, settings(), site_resolver(), states), 0);
+  EXPECT_EQ(states[0].phase, ItemPhase::already_saved);
+
+  BatchItem new_edition = old_edition;
+  new_edition.title = "GB 50016-2014 新版";
+  new_edition.number = "GB 50016-2014";
+  ASSERT_EQ(run_batch({new_edition}, settings(), site_resolver(), states), 1);
+  ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  const FolderIndex index = read_folder_index(folder_.path());
+  ASSERT_EQ(index.files.size(), 2u);
+  EXPECT_EQ(index.files[1].standard_number, "GB 50016-2014");
+  EXPECT_EQ(index.files[1].file_name, "GB 50016-2014 新版.pdf");
+}
+
 TEST_F(BatchDownloadTest, AFileWhoseIndexCannotBeWrittenStaysSavedWithANote) {
   const std::vector<demo::Standard>& all = demo::catalogue();
   std::filesystem::create_directory(folder_.path() / kFolderIndexName);  // not a file: never written

@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 
 #include "cli/tests/cli_fixture.h"
 #include "download/folder_index.h"
 #include "download/sha256.h"
+#include "files/file_system.h"
 #include "tests/support/raw_http_server.h"
 
 namespace tolvaren::cli::testing {
@@ -19,13 +21,14 @@ using tolvaren::testing::write_file;
 class Collection : public CliTest {
  protected:
   // Saves an old edition the site no longer lists as newest: its file and its row.
-  void hold_old_edition(const std::string& number, const std::string& name, const std::string& file_name) {
+  void hold_old_edition(const std::string& number, const std::string& name, const std::string& file_name,
+                        const std::string& link_path = "/std/old.html") {
     const std::string content = "old edition of " + number;
     write_file(folder_ / file_name, content);
     SavedFile row;
     row.standard_number = number;
     row.title = number + " " + name;
-    row.link = site_->host() + "/std/old.html";
+    row.link = site_->host() + link_path;
     row.address = "http://" + site_->host() + "/old.pdf";
     row.file_name = file_name;
     row.bytes = content.size();
@@ -100,6 +103,101 @@ TEST_F(Collection, AFolderOfOldEditionsIsMadeCurrentByGetUpdate) {
   EXPECT_TRUE(lines[4].starts_with("JGJ/T 9104-2017\t")) << lines[4];
 }
 
+// The site gives the new edition the old one's link (its page updated in place): the file of
+// that link is the old edition, so the new one is downloaded before the old one moves.
+TEST_F(Collection, GetUpdateDownloadsANewEditionServedAtTheOldLink) {
+  hold_old_edition("GB 90012-2010", "虚构建筑防火通用规范", "防火 2010.pdf", "/std/1002.html");
+  CliResult r = run_on_site({"get", "--update", folder_.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(r.err.find("already there"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(folder_ / "GB 90012-2018 虚构建筑防火通用规范.pdf")) << r.err;
+  EXPECT_TRUE(fs::exists(folder_ / "已被代替" / "防火 2010.pdf"));
+  r = outdated();
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(run({"verify", folder_.string()}).code, kExitOk);
+}
+
+// A run stopped between saving a new edition and moving the old one left both in force:
+// outdated names the file to move, and get --update moves it without a download.
+TEST_F(Collection, TwoEditionsInForceAreShownAndPutInOrderByGetUpdate) {
+  hold_old_edition("GB 90012-2010", "虚构建筑防火通用规范", "防火 2010.pdf");
+  hold_old_edition("GB 90012-2018", "虚构建筑防火通用规范", "防火 2018.pdf", "/std/1002.html");
+  CliResult r = outdated();
+  EXPECT_EQ(r.code, kExitFailed) << r.out << r.err;
+  EXPECT_NE(r.out.find("to move: 防火 2010.pdf (GB 90012-2018 is in force; get --update moves it into 已被代替)\n"),
+            std::string::npos)
+      << r.out;
+  r = run_on_site({"get", "--update", folder_.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_NE(r.err.find("replaced: 防火 2010.pdf -> 已被代替/防火 2010.pdf\n"), std::string::npos) << r.err;
+  r = outdated();
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(run({"verify", folder_.string()}).code, kExitOk);
+}
+
+// outdated and get --update never say "0 standards" or "no newer editions" of a folder whose
+// standards they could not tell.
+TEST_F(Collection, AFolderWhoseStandardsCannotBeToldIsAFailureWithItsReason) {
+  struct Case {
+    const char* what;
+    void (*prepare)(const fs::path& folder);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no index", [](const fs::path&) {}, "has no index"},
+      {"the index is a link",
+       [](const fs::path& folder) {
+         write_file(folder / "elsewhere.csv", "");
+         fs::create_symlink(folder / "elsewhere.csv", folder / kFolderIndexName);
+       },
+       "the index is not a plain file"},
+      {"the index has a second name",
+       [](const fs::path& folder) {
+         write_file(folder / kFolderIndexName, "");
+         fs::create_hard_link(folder / kFolderIndexName, folder / "second.csv");
+       },
+       "the index is not a plain file"},
+      {"the index is too large",
+       [](const fs::path& folder) {
+         write_file(folder / kFolderIndexName, "");
+         fs::resize_file(folder / kFolderIndexName, kMaxFolderIndexBytes + 1);
+       },
+       "the index is too large to read"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    c.prepare(folder_);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"outdated", folder_.string()}, {"get", "--update", folder_.string()}}) {
+      const CliResult r = run_on_site(args);
+      EXPECT_EQ(r.code, kExitFailed) << c.what << ": " << args[0] << r.out << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << args[0] << r.err;
+      EXPECT_EQ(r.out.find("0 standards"), std::string::npos) << c.what << r.out;
+    }
+  }
+
+  // No look-up answered (the site is down): failures, not "no newer editions".
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  hold_old_edition("GB 90012-2010", "虚构建筑防火通用规范", "防火 2010.pdf");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"outdated", folder_.string()}, {"get", "--update", folder_.string()}}) {
+    std::vector<std::string> down = {"--site", "127.0.0.1:1"};
+    down.insert(down.end(), args.begin(), args.end());
+    const CliResult r = run(down);
+    EXPECT_EQ(r.code, kExitFailed) << args[0] << r.out << r.err;
+    EXPECT_NE(r.err.find("no look-up of the 1 standard"), std::string::npos) << args[0] << r.err;
+    EXPECT_EQ(r.err.find("no newer editions"), std::string::npos) << args[0] << r.err;
+  }
+
+  // list of a folder that is not there is an error; a number is found however it is spaced.
+  EXPECT_EQ(run({"list", (folder_ / "not there").string(), "GB50016"}).code, kExitUsage);
+  const CliResult r = run({"list", folder_.string(), "GB90012"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("GB 90012-2010\t"), std::string::npos) << r.out;
+}
+
 TEST_F(Collection, ListFiltersByFoldedWordsAndWritesCsvForASpreadsheet) {
   hold_old_edition("GB 90012-2010", "虚构建筑防火通用规范", "防火.pdf");
   hold_old_edition("GB/T 90047-2016", "Sample Concrete Mix Design Guide", "=mix.pdf");
@@ -142,6 +240,42 @@ TEST_F(Collection, RepairDownloadsAMissingFileAndKeepsAChangedCopy) {
   EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
 }
 
+// The fresh copy comes first: a repair that cannot fetch it leaves the changed file under its
+// name; one that can keeps the changed copy with a row of its own, and the name one row.
+TEST_F(Collection, RepairSetsTheChangedCopyAsideOnlyOnceTheFreshOneIsComplete) {
+  ASSERT_EQ(run_on_site({"get", "-o", folder_.string(), "--number", "GB/T 90001", "--number", "GB 90012"}).code,
+            kExitOk);
+  const fs::path missing = folder_ / "GB_T 90001-2020 示例混凝土强度检验方法.pdf";
+  const fs::path changed = folder_ / "GB 90012-2018 虚构建筑防火通用规范.pdf";
+  const fs::path kept = folder_ / "GB 90012-2018 虚构建筑防火通用规范 (已修改).pdf";
+  const std::string original = read_file(changed);
+  fs::remove(missing);
+  write_file(changed, original + " with the engineer's notes");
+
+  CliResult r = run({"--site", "127.0.0.1:1", "verify", "--repair", folder_.string()});
+  EXPECT_EQ(r.code, kExitFailed) << r.out << r.err;
+  EXPECT_EQ(read_file(changed), original + " with the engineer's notes");
+  EXPECT_FALSE(fs::exists(kept));
+
+  r = run_on_site({"verify", "--repair", folder_.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(read_file(changed), original);
+  EXPECT_EQ(read_file(kept), original + " with the engineer's notes");
+  const FolderIndex index = read_folder_index(folder_);
+  std::map<std::string, int> rows;
+  for (const SavedFile& row : index.files) ++rows[row.file_name];
+  EXPECT_EQ(rows, (std::map<std::string, int>{{utf8_of(missing.filename()), 1},
+                                              {utf8_of(changed.filename()), 1},
+                                              {utf8_of(kept.filename()), 1}}));
+  r = run({"verify", folder_.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_NE(r.err.find("3 recorded files match"), std::string::npos) << r.err;
+  // A second repair has nothing to do.
+  r = run_on_site({"verify", "--repair", folder_.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(Collection, PruneDropsTheRowsOfFilesThatAreGoneAndDeletesNothing) {
   hold_old_edition("GB 90012-2010", "虚构建筑防火通用规范", "a.pdf");
   hold_old_edition("GB 90035-2010", "国家虚构电气安全要求", "b.pdf");
@@ -149,6 +283,9 @@ TEST_F(Collection, PruneDropsTheRowsOfFilesThatAreGoneAndDeletesNothing) {
   CliResult r = run({"verify", "--prune", folder_.string()});
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "dropped: a.pdf\n");
+  EXPECT_NE(r.err.find("1 row of files no longer in the folder dropped from its index (no file was removed)"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(fs::exists(folder_ / "b.pdf"));
   const FolderIndex index = read_folder_index(folder_);
   ASSERT_EQ(index.files.size(), 1u);

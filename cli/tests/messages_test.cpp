@@ -355,7 +355,7 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
         {{"verify", out.string()}, kExitOk},
         {{"verify", (out / "nowhere").string()}, kExitUsage},
         {{"verify", "--prune", out.string()}, kExitOk},
-        {{"list", (out / "nowhere").string()}, kExitOk},  // a word to look for, not a folder
+        {{"list", (out / "nowhere").string()}, kExitUsage},  // a path: the folder it names is not there
         {{"outdated", (out / "nowhere").string()}, kExitUsage},
         {{"get", "--update", (out / "nowhere").string()}, kExitUsage},
         {{"check"}, kExitOk},

@@ -49,6 +49,8 @@ TEST(CatalogueRows, SortedByCodeNumberAndYearAndFilteredByFoldedWords) {
   EXPECT_EQ(numbers({"gb/t"}), (std::vector<std::string>{"GB/T 1.1-2020"}));
   EXPECT_EQ(numbers({"50016", "2014"}), (std::vector<std::string>{"GB 50016-2014"}));
   EXPECT_TRUE(numbers({"50016", "2020"}).empty());
+  EXPECT_EQ(numbers({"GB50016"}), (std::vector<std::string>{"GB 50016-2006", "GB 50016-2014"}));
+  EXPECT_EQ(numbers({"gb50016-2006"}), (std::vector<std::string>{"GB 50016-2006"}));
 
   const std::vector<CatalogueRow> rows = catalogue_rows(index, folder.path(), {});
   EXPECT_EQ(rows[0].state, CatalogueState::saved);
