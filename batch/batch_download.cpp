@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "download/download_error.h"
 #include "download/download_name.h"
@@ -127,7 +128,7 @@ void BatchDownload::cancel(size_t index) {
     case Step::to_resolve:
     case Step::twin_wait:
     case Step::to_download: fail(index, cancelled_reason(), true); break;
-    case Step::resolving: slot.cancel = true; break;
+    case Step::resolving:
     case Step::downloading:
       slot.cancel = true;
       if (slot.job != nullptr) slot.job->cancel();
@@ -145,6 +146,7 @@ void BatchDownload::retry(size_t index) {
     if (slot.step != Step::failed) return;
     slot.cancel = false;
     slot.address.clear();
+    slot.probe.reset();
     slot.state = ItemState{};
     enter(index, Step::to_resolve);
   }
@@ -208,9 +210,26 @@ void BatchDownload::resolve_one(size_t index, std::unique_lock<std::mutex>& lock
     }
     slot.address = resolution.address;
     if (!owns_link(index)) return;
-    enter(index, Step::to_download);
-    work_.notify_all();
+    probe_for_download(index, lock);
   }
+}
+
+void BatchDownload::probe_for_download(size_t index, std::unique_lock<std::mutex>& lock) {
+  Slot& slot = *slots_[index];
+  DownloadJob probing(slot.address, settings_.download);
+  slot.job = &probing;
+  if (slot.cancel) probing.cancel();
+  lock.unlock();
+  ProbeResult probe = probing.probe();
+  lock.lock();
+  slot.job = nullptr;
+  if (slot.cancel || probing.cancelled()) {
+    fail(index, cancelled_reason(), true);
+    return;
+  }
+  slot.probe = std::move(probe);
+  enter(index, Step::to_download);
+  work_.notify_all();
 }
 
 void BatchDownload::end_already_saved(size_t index, const std::string& file_name) {
@@ -332,10 +351,11 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
   const std::string resolved_title = slot.state.title;
   DownloadJob probing(address, settings_.download);
   slot.job = &probing;
+  std::optional<ProbeResult> probed = std::exchange(slot.probe, std::nullopt);
   enter(index, Step::downloading);
   lock.unlock();
 
-  const ProbeResult probe = probing.probe();
+  const ProbeResult probe = probed ? std::move(*probed) : probing.probe();
   std::string name;
   DownloadResult result;
   bool cancelled = probing.cancelled();

@@ -1,7 +1,9 @@
 // A batch of hits to download into one folder. `resolve_round` resolver threads take the
-// waiting hits one after another and hand their download addresses to `concurrency` download
-// threads. Each download runs a DownloadJob (probe, then NAME.part, resumed when a .part of the
-// same address is there) and is named after its title (download_file_name). Each saved file is
+// waiting hits one after another, resolve each and probe its download address (size, the
+// server's name), and hand them to `concurrency` download threads, which then only transfer:
+// the few downloads at once are not kept waiting by a probe's round trip. Each download runs a
+// DownloadJob (NAME.part, resumed when a .part of the same address is there) and is named after
+// its title (download_file_name). Each saved file is
 // recorded in the folder's index (tolvaren-index.csv) with its SHA-256, and an item whose link
 // the index already shows saved in the folder is not fetched again (skip_saved): the index is
 // consulted again right before each download starts, so that two batches filling one folder at
@@ -131,11 +133,17 @@ class BatchDownload {
     std::string link;  // the item's link, or the one its resolver chose
     std::string number;  // the item's number, or the one its resolver chose
     std::atomic<bool> cancel{false};
-    DownloadJob* job = nullptr;  // while downloading
+    DownloadJob* job = nullptr;  // while probing or downloading
+    // The probe of the address, asked for by the resolver that found it, so that a download
+    // thread only transfers; empty when the download has to ask itself (a twin taking over).
+    std::optional<ProbeResult> probe;
   };
 
   void resolve_loop();
   void resolve_one(size_t index, std::unique_lock<std::mutex>& lock);
+  // Probes the address of item `index`, just resolved and owning its link, and queues it for a
+  // download thread; a cancel meanwhile fails it. Requires `lock` held; releases it meanwhile.
+  void probe_for_download(size_t index, std::unique_lock<std::mutex>& lock);
   void download_loop();
   void download_one(size_t index, std::unique_lock<std::mutex>& lock);
   // Records a saved file in the folder's index; runs without the lock (the item's fields do not

@@ -1,6 +1,6 @@
 // The file names a batch has given out, so that two of its downloads never share a file: a name
 // is free when nothing in the folder has it (also a dangling link) and no running download of
-// the batch holds it. Thread-safe.
+// the batch holds it, letter case aside (file_name_case_key: one file on Windows). Thread-safe.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +27,7 @@ class NameClaims {
   std::mutex mutex_;
   const std::filesystem::path folder_;
   std::set<std::string> claimed_;
+  std::set<std::string> claimed_keys_;  // file_name_case_key of each claimed name
 };
 
 }  // namespace tolvaren

@@ -1,5 +1,5 @@
 // Headless driver for the download benchmark (bench/download_compare):
-//   download_driver serve SIZE_MIB        serves SIZE_MIB MiB at http://127.0.0.1:PORT/file.bin
+//   download_driver serve SIZE_MIB        serves a PDF of SIZE_MIB MiB at http://127.0.0.1:PORT/file.pdf
 //                                         (prints PORT, runs until killed)
 //   download_driver engine URL PATH       downloads with the engine alone, prints seconds
 //   download_driver dialog URL PATH       downloads through the dialog (offscreen) while a 10 ms
@@ -12,11 +12,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "app/window/download_dialog.h"
 #include "download/download_job.h"
@@ -28,11 +30,21 @@ namespace {
 using tolvaren::testing::RawHttpServer;
 using tolvaren::testing::RawRequest;
 
+// A body a site serves as a standard: a PDF's header (its signature and the line of high bytes
+// that marks it binary), then filler. The dialog keeps only documents; a body of text would be
+// refused as a web page in a document's place.
+std::string document_body(int64_t mebibytes) {
+  std::string body(static_cast<size_t>(mebibytes) << 20, 'b');
+  const std::string_view header = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  body.replace(0, std::min(header.size(), body.size()), header.substr(0, body.size()));
+  return body;
+}
+
 int serve(int64_t mebibytes) {
-  const std::string body(static_cast<size_t>(mebibytes) << 20, 'b');
+  const std::string body = document_body(mebibytes);
   RawHttpServer server([&](const RawRequest&, int fd) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+                             "\r\nContent-Type: application/pdf\r\nConnection: close\r\n\r\n";
     RawHttpServer::send_all(fd, head) && RawHttpServer::send_all(fd, body);
   });
   std::printf("%d\n", server.port());

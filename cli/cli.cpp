@@ -41,7 +41,9 @@ CLI::Validator jobs_check() {
         }
         return "";
       },
-      fill(_("1 to %1"), {std::to_string(kMaxJobs)}));
+      // No description: CLI11 would append it to the value's type name ("INT:1 to 8"), which
+      // no label translates; the option's own description gives the range.
+      "");
 }
 
 }  // namespace

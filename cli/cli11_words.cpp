@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cli/messages.h"
 
@@ -71,6 +72,18 @@ void use_in(CLI::App& app, const std::shared_ptr<AlignedFormatter>& formatter) {
   }
 }
 
+// For a word where `app` expects one of its subcommands: that it knows no such command, and
+// which it knows. nullopt when a subcommand was given or the word is an option.
+std::optional<std::string> unknown_subcommand_text(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return std::nullopt;
+  const std::vector<const CLI::App*> known = app.get_subcommands([](const CLI::App*) { return true; });
+  const std::vector<std::string> rest = app.remaining();
+  if (known.empty() || rest.empty() || rest.front().empty() || rest.front().front() == '-') return std::nullopt;
+  std::string names;
+  for (const CLI::App* sub : known) names += (names.empty() ? "" : _(", ")) + sub->get_name();
+  return fill(_("unknown command: %1 (the commands are %2)"), {rest.front(), names});
+}
+
 }  // namespace
 
 void use_message_language_in_cli11(CLI::App& app) {
@@ -82,9 +95,12 @@ void use_message_language_in_cli11(CLI::App& app) {
   formatter->label("REQUIRED", _("REQUIRED"));
   formatter->label("TEXT", _("TEXT"));
   formatter->label("INT", _("INT"));
+  formatter->label("Excludes", _("Excludes"));
+  formatter->label("Needs", _("Needs"));
+  formatter->label("Env", _("Env"));
   use_in(app, formatter);
   app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
-    std::string text = parse_error_text(error) + "\n";
+    std::string text = unknown_subcommand_text(*failed).value_or(parse_error_text(error)) + "\n";
     if (const CLI::Option* help = failed->get_help_ptr()) {
       text += fill(_("Run with %1 for more information."), {help->get_name()}) + "\n";
     }

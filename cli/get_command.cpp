@@ -199,7 +199,7 @@ class GetRun {
     }
     const LinkResolution resolution = resolve_link(own, link);
     if (!resolution.ok()) {
-      return {"", fill(_("%1 (%2)"), {resolution.reason_words, resolution.error_words})};
+      return {"", resolution.failure_words()};
     }
     return {resolution.address, "", title, link, normalised_title_number(title)};
   }
@@ -289,12 +289,22 @@ class GetRun {
   SavedListener on_saved_;
 };
 
+// Whether `path` lies in the -o folder, which the run creates when it is not there yet.
+bool lies_in_output_folder(const std::filesystem::path& path, const GetOptions& options) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(options.folder, error);
+  if (error) return false;
+  const std::filesystem::path parent = std::filesystem::weakly_canonical(path, error).parent_path();
+  return !error && parent == folder;
+}
+
 // Why the --failed list cannot be written at `path` (atomically: a new file beside it, renamed
-// over it), or nullopt when it can.
-std::optional<std::string> failed_list_refusal(const std::filesystem::path& path) {
+// over it), or nullopt when it can. A list in the -o folder the run is to create can.
+std::optional<std::string> failed_list_refusal(const std::filesystem::path& path, const GetOptions& options) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return _("a folder");
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (!std::filesystem::exists(folder, error) && lies_in_output_folder(path, options)) return std::nullopt;
   if (!std::filesystem::is_directory(folder, error)) return fill(_("no folder %1"), {utf8_of(folder)});
   if (const int refusal = folder_write_error(folder); refusal != 0) return system_error_words(refusal);
   return std::nullopt;
@@ -435,13 +445,17 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
       return kExitUsage;
     }
     GetOptions update = options;
-    if (!options.links.empty()) update.folder = options.links.front();
+    if (!options.links.empty()) update.folder = path_from_utf8(options.links.front());
     return run_update(session, update, io);
   }
   if (options.search && !keyword_usable(*options.search, io)) return kExitUsage;
   // Refused before any request, so that a run never ends with its failures nowhere to go.
-  if (options.failed) {
-    if (const auto refusal = failed_list_refusal(*options.failed)) {
+  // The list's name is UTF-8 as the command line gave it; a path from it goes through the one
+  // conversion (on Windows, std::string would be read in the ANSI code page).
+  const std::optional<std::filesystem::path> failed_list =
+      options.failed ? std::optional(path_from_utf8(*options.failed)) : std::nullopt;
+  if (failed_list) {
+    if (const auto refusal = failed_list_refusal(*failed_list, options)) {
       io.err << "tolvaren-cli: --failed "
              << fill(_("%1: cannot write the list there (%2)"), {one_line(*options.failed), *refusal})
              << "\n";
@@ -464,9 +478,11 @@ int run_get(const Session& session, const GetOptions& options, Io& io) {
   // one of the input lists: it was read whole above, and now holds what remains of it.
   std::optional<GetRun> run;
   const auto list_unsaved = [&] {
-    if (!options.failed) return true;
+    if (!failed_list) return true;
     const auto saved = [&run](size_t index) { return run && run->saved(index); };
-    return write_unsaved_list(*options.failed, items, numbers, saved, io);
+    std::error_code ignored;
+    if (lies_in_output_folder(*failed_list, options)) std::filesystem::create_directories(options.folder, ignored);
+    return write_unsaved_list(*failed_list, items, numbers, saved, io);
   };
   if (session.cancel->load()) {
     list_unsaved();

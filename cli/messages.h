@@ -1,4 +1,4 @@
-// tolvaren-cli's words for a person, in the language of the run (message_language.h): every
+// tolvaren-cli's words for a person, in the language of the run (settings/message_language.h): every
 // such text is written in English inside _() (or _n() for a count) and translated through the
 // catalogue po/zh_CN.po, which the build compiles into the program. What programs read (the TSV
 // of search and resolve, --json, the index, exit codes) never passes through here.
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/message_language.h"
+#include "settings/message_language.h"
 
 namespace tolvaren::cli {
 

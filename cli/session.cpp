@@ -37,6 +37,11 @@ SearchResult search_site(const Session& session, const std::string& keyword,
   return result;
 }
 
+std::string LinkResolution::failure_words() const {
+  if (failure == ResolveFailure::not_a_site_link) return reason_words;
+  return fill(_("%1 (%2)"), {reason_words, error_words});
+}
+
 LinkResolution resolve_link(const Session& session, const std::string& link) {
   LinkResolution result;
   const Resolution resolution = resolve_hit(utf8_to_gbk(link), Text(session.site), session.limits,
@@ -52,9 +57,11 @@ LinkResolution resolve_link(const Session& session, const std::string& link) {
                                            : gbk_to_utf8(texts::resolve_failure_reason(resolution.failure));
   result.failure = resolution.failure;
   result.error_words = resolve_error_words(resolution.failure);
-  result.reason_words = no_link && !link.empty()
-                            ? fill(_("not a page of the site %1"), {session.site})
-                            : resolve_failure_words(resolution.failure);
+  // The window's words for a bad link ("线程参数错误，青重试！") speak of its own threads; the
+  // command line says what is wrong with the link.
+  result.reason_words = !no_link     ? resolve_failure_words(resolution.failure)
+                        : link.empty() ? _("the link is empty")
+                                       : fill(_("not a page of the site %1"), {session.site});
   return result;
 }
 

@@ -60,6 +60,10 @@ struct LinkResolution {
   std::string reason_words;
   ResolveFailure failure = ResolveFailure::none;
   bool ok() const { return error.empty(); }
+  // The failure for a person on one line: the reason with the window's status text after it,
+  // or for a link that is not the site's page the reason alone (the window's text for it is
+  // about its own threads).
+  std::string failure_words() const;
 };
 
 // Resolves a LINK (column-1 text or detail-page address, UTF-8) as a double-click does. Links

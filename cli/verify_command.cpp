@@ -129,7 +129,7 @@ std::string download_again(const Session& session, const std::filesystem::path& 
   if (row.link.empty()) return _("the index records no link for it");
   if (!still_recorded(read_folder_index(folder), row)) return _("its row changed meanwhile; not repaired");
   const LinkResolution resolution = resolve_link(session, row.link);
-  if (!resolution.ok()) return fill(_("%1 (%2)"), {resolution.reason_words, resolution.error_words});
+  if (!resolution.ok()) return resolution.failure_words();
   DownloadJob job(resolution.address, session.download);
   const ProbeResult probe = job.probe();
   if (!probe.error.ok()) return download_failure_words(probe.error);

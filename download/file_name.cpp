@@ -245,10 +245,55 @@ std::string free_file_name(std::string_view name, const std::function<bool(const
   return std::string(name);
 }
 
+namespace {
+
+// The lower-case letter of `code` where Windows folds it, else `code`.
+char32_t lower_case_letter(char32_t code) {
+  if (code < 0x80) return code >= 'A' && code <= 'Z' ? code + 0x20 : code;
+  if ((code >= 0xC0 && code <= 0xDE && code != 0xD7) || (code >= 0x391 && code <= 0x3AB && code != 0x3A2) ||
+      (code >= 0x410 && code <= 0x42F) || (code >= 0xFF21 && code <= 0xFF3A)) {
+    return code + 0x20;
+  }
+  if (code >= 0x400 && code <= 0x40F) return code + 0x50;
+  if (code >= 0x2160 && code <= 0x216F) return code + 0x10;  // Roman numerals: Ⅱ, ⅱ
+  if (code >= 0x24B6 && code <= 0x24CF) return code + 0x1A;  // circled letters
+  // Latin Extended-A: pairs of capital and small letter, the capital first.
+  const bool even_pairs = (code >= 0x100 && code <= 0x137) || (code >= 0x14A && code <= 0x177);
+  const bool odd_pairs = (code >= 0x139 && code <= 0x148) || (code >= 0x179 && code <= 0x17E);
+  if ((even_pairs && code % 2 == 0) || (odd_pairs && code % 2 == 1)) return code + 1;
+  return code;
+}
+
+}  // namespace
+
+std::string file_name_case_key(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const size_t length = utf8_sequence_length(name, i);
+    if (length == 0) {
+      key += name[i++];
+      continue;
+    }
+    append_utf8(key, lower_case_letter(utf8_code_point(name, i, length)));
+    i += length;
+  }
+  return key;
+}
+
 bool is_taken_name(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
-  return std::filesystem::exists(status) || (error && error != std::errc::no_such_file_or_directory);
+  if (std::filesystem::exists(status) || (error && error != std::errc::no_such_file_or_directory)) return true;
+  // On a file system that tells case, a name that differs only in it is free there but not on
+  // Windows: look through the folder.
+  const std::string key = file_name_case_key(utf8_of(path.filename()));
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (file_name_case_key(utf8_of(entry->path().filename())) == key) return true;
+  }
+  return false;
 }
 
 std::string free_file_name_in(const std::filesystem::path& folder, std::string_view name) {

@@ -66,8 +66,14 @@ bool is_windows_device_name(std::string_view name);
 // however deep the folder. `name` itself when it fits.
 std::string fit_file_name_to_folder(const std::filesystem::path& folder, std::string_view name);
 
-// Whether anything (a file, a folder, also a dangling link) has the name `path`; an entry that
-// cannot be looked at counts as taken too: better a new name than a clash.
+// `name` as Windows' file systems compare names: its letters in lower case (ASCII, Latin-1,
+// Latin Extended-A, Greek, Cyrillic, Roman numerals, circled and fullwidth Latin letters), all
+// else as it is. Two names with the same key are one file there.
+std::string file_name_case_key(std::string_view name);
+
+// Whether anything (a file, a folder, also a dangling link) has the name `path`, or a name with
+// the same file_name_case_key in its folder (one file once the folder is copied to Windows); an
+// entry that cannot be looked at counts as taken too: better a new name than a clash.
 bool is_taken_name(const std::filesystem::path& path);
 
 // free_file_name in `folder` for `name` fitted to it (fit_file_name_to_folder): a name is taken

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings/message_language.h"
 #include "settings/site_choice.h"
 
 namespace tolvaren {
@@ -15,11 +16,12 @@ inline constexpr std::string_view kSiteOptionName = "--site";
 // The exit code of a refused site (a usage error).
 inline constexpr int kSiteRefusedExitCode = 2;
 
-// The option's help line.
-std::string site_option_help();
+// The option's help line, in `language`.
+std::string site_option_help(MessageLanguage language);
 
-// The help paragraph: the order of the site's sources, ending with the built-in site.
-std::string site_sources_help();
+// The help paragraph in `language`: the order of the site's sources, ending with the built-in
+// site.
+std::string site_sources_help(MessageLanguage language);
 
 struct ProgramSite {
   std::string host;     // the chosen site; empty when refused

@@ -1,9 +1,11 @@
 // A list of standard numbers as people keep them: typed or pasted into the window's number box,
 // or a file saved by Notepad, Excel ("Unicode 文本", "CSV (逗号分隔)") or an editor, read by
-// `tolvaren-cli get --numbers`. Each line's first standard number counts and the rest of the
-// line is ignored (a title, "（2018年版）", the other cells of a CSV or tab-separated row). Blank
-// lines and lines that start with "#" are skipped; any other line without a number is skipped
-// and named, and the list goes on.
+// `tolvaren-cli get --numbers`. Each line's standard number counts and the rest of the line is
+// ignored (a title, "（2018年版）", the other cells of a CSV or tab-separated row). A line is
+// read as a CSV row: cells split at commas and tabs, a quoted cell may hold line breaks and
+// commas, and a cell that is a number and nothing else wins over a number inside another cell.
+// Blank lines and lines that start with "#" are skipped; any other line without a number is
+// skipped and named, and the list goes on.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +31,8 @@ struct NumberList {
 };
 
 // The numbers of `text`: the bytes of a list file in any encoding text_file_to_utf8 reads (UTF-8
-// with or without a byte-order mark, UTF-16 after its mark, GBK), lines ended by LF or CR LF.
+// with or without a byte-order mark, UTF-16 with or without its mark, GBK), lines ended by LF,
+// CR LF or a lone CR.
 // Stops at the number after kMaxListedNumbers.
 NumberList parse_number_list(std::string_view text);
 

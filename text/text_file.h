@@ -9,8 +9,9 @@
 namespace tolvaren {
 
 // `bytes` as UTF-8 without a byte-order mark: UTF-8 with or without one, UTF-16 LE or BE after
-// theirs, else GBK. Never fails: an unpaired surrogate or a cut last unit of UTF-16 becomes
-// U+FFFD, and a NUL ends the text (as GBK text ends there).
+// theirs or told by the zero bytes of its ASCII characters, else GBK. Never fails: an unpaired
+// surrogate or a cut last unit of UTF-16 becomes U+FFFD, and a NUL is dropped (no editor means
+// one as text; the text after it stays).
 std::string text_file_to_utf8(std::string_view bytes);
 
 }  // namespace tolvaren

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 
-std::filesystem::path to_path(const QString& path) { return std::filesystem::path(path.toUtf8().toStdString()); }
-
 // The settings of the dialog's download: the defaults, through the program's proxy.
 DownloadSettings dialog_download_settings() {
   DownloadSettings settings;
@@ -218,7 +216,7 @@ void DownloadDialog::show_download_result(const DownloadResult& result,
     emit download_ended(false);
     return;
   }
-  saved_path_ = QString::fromUtf8(result.saved_as.string());
+  saved_path_ = from_path(result.saved_as);
   status_->setText(QStringLiteral("下载完成：") + QFileInfo(saved_path_).fileName());
   progress_->setRange(0, kProgressSteps);
   progress_->setValue(kProgressSteps);

@@ -202,7 +202,7 @@ void DownloadListWindow::run_action(int row, RowAction action) {
       if (part->batch) part->batch->retry(index);
       break;
     case RowAction::open_folder:
-      QDesktopServices::openUrl(QUrl::fromLocalFile(from_utf8(part->folder.string())));
+      QDesktopServices::openUrl(QUrl::fromLocalFile(from_path(part->folder)));
       break;
   }
 }

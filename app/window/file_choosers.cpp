@@ -26,10 +26,9 @@ OpenFileChooser& open_file_chooser() {
 
 }  // namespace
 
-QString choose_folder(QWidget* parent, const QString& start) {
-  if (folder_chooser()) return folder_chooser()(parent, start);
-  PathChooser chooser(PathChooser::Mode::folder, QStringLiteral("选择保存文件夹"), start, QString(),
-                      parent);
+QString choose_folder(QWidget* parent, const QString& start, const QString& title) {
+  if (folder_chooser()) return folder_chooser()(parent, start, title);
+  PathChooser chooser(PathChooser::Mode::folder, title, start, QString(), parent);
   return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
 }
 

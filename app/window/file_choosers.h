@@ -9,8 +9,9 @@ class QWidget;
 
 namespace tolvaren {
 
-// The chosen folder, starting in `start`; empty when the user cancelled.
-using FolderChooser = std::function<QString(QWidget* parent, const QString& start)>;
+// The chosen folder, starting in `start`, under the chooser's `title` (what the folder is
+// for); empty when the user cancelled.
+using FolderChooser = std::function<QString(QWidget* parent, const QString& start, const QString& title)>;
 // The chosen file to write, starting with `start` (a folder and a suggested name); empty when
 // the user cancelled.
 using SaveFileChooser = std::function<QString(QWidget* parent, const QString& start)>;
@@ -18,7 +19,11 @@ using SaveFileChooser = std::function<QString(QWidget* parent, const QString& st
 // The chosen existing file to read, starting in the folder `start`; empty when the user cancelled.
 using OpenFileChooser = std::function<QString(QWidget* parent, const QString& start)>;
 
-QString choose_folder(QWidget* parent, const QString& start);
+// The title of the folder chooser of a batch, and of 查新's (the folder to check).
+inline constexpr const char* kSaveFolderTitle = "选择保存文件夹";
+inline constexpr const char* kCheckFolderTitle = "选择要查新的文件夹";
+
+QString choose_folder(QWidget* parent, const QString& start, const QString& title = QString::fromUtf8(kSaveFolderTitle));
 QString choose_save_file(QWidget* parent, const QString& start);
 QString choose_open_file(QWidget* parent, const QString& start);
 

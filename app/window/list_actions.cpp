@@ -123,14 +123,15 @@ DownloadListWindow* download_numbers(MainWindow& window, MainView& view) {
 
 namespace {
 
-// Asks for a folder, starting at the last one used (else Downloads), and keeps the choice for the
-// next time; empty when the user cancelled.
-QString choose_batch_folder(MainWindow& window, const SettingsFile& settings) {
+// Asks for a folder under `title`, starting at the last one used (else Downloads), and keeps the
+// choice for the next time; empty when the user cancelled.
+QString choose_batch_folder(MainWindow& window, const SettingsFile& settings,
+                            const char* title = kSaveFolderTitle) {
   QString start = downloads_folder();
   if (const auto last = settings.get(kFolderSetting); last && QDir(from_utf8(*last)).exists()) {
     start = from_utf8(*last);
   }
-  const QString folder = choose_folder(&window, start);
+  const QString folder = choose_folder(&window, start, QString::fromUtf8(title));
   if (!folder.isEmpty()) settings.set({{kFolderSetting, folder.toStdString()}});
   return folder;
 }
@@ -140,7 +141,7 @@ DownloadListWindow* start_download_list(MainWindow& window, MainView& view, cons
                                         const QString& folder, std::vector<BatchItem> items) {
   const int concurrency = concurrency_setting(settings);
   BatchSettings batch;
-  batch.folder = folder.toStdString();
+  batch.folder = to_path(folder);
   batch.concurrency = concurrency;
   batch.download.proxy = program_proxy();
   batch.download.pacer = &program_pacer();
@@ -176,12 +177,12 @@ DownloadListWindow* open_download_list(MainWindow& window, MainView& view,
 }
 
 OutdatedDialog* check_folder_editions(MainWindow& window, MainView& view) {
-  const QString folder = choose_batch_folder(window, SettingsFile::user());
+  const QString folder = choose_batch_folder(window, SettingsFile::user(), kCheckFolderTitle);
   if (folder.isEmpty()) return nullptr;
   OutdatedSettings settings;
   settings.site_host = view.site_host();
   settings.limits = view.page_fetch_limits();
-  auto* dialog = new OutdatedDialog(folder.toStdString(), settings, &window);
+  auto* dialog = new OutdatedDialog(to_path(folder), settings, &window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   MainWindow* w = &window;
   MainView* v = &view;
@@ -197,7 +198,7 @@ DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, 
   std::vector<BatchItem> items;
   for (const OutdatedDialog::Newer& edition : newer) items.push_back(edition.item);
   DownloadListWindow* list_window = start_download_list(window, view, SettingsFile::user(),
-                                                        from_utf8(folder.string()), std::move(items));
+                                                        from_path(folder), std::move(items));
   if (list_window == nullptr) return nullptr;
   // The list may have rows of other batches before these.
   const int first_row = list_window->model()->rowCount() - static_cast<int>(newer.size());

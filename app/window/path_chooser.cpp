@@ -26,7 +26,7 @@ void keep_qt_settings_in_our_folder() {
   const std::filesystem::path file = SettingsFile::user().path();
   if (file.empty()) return;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     from_utf8(file.parent_path().string()));
+                     from_path(file.parent_path()));
 }
 
 PathChooser::PathChooser(Mode mode, const QString& title, const QString& folder,

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
+
 #include "build_version.h"
+#include "settings/message_language.h"
 #include "settings/network_option.h"
 #include "settings/settings_file.h"
 #include "settings/site_option.h"
@@ -48,18 +51,34 @@ ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
                                      std::ostream& err) {
   ProgramStart start;
   const std::string name = arguments.empty() ? "tolvaren" : arguments.front();
-  CLI::App app("Searches a standards-document site, lists the hits and resolves their download "
-               "addresses.\n" +
-                   site_sources_help() +
-                   "\nThe same file's proxy= line sets the proxy of every request (without it, "
-                   "or empty: none;\nthe environment's http_proxy and the like are not used), "
-                   "its request_delay= line the least\nseconds between two requests to the site. "
-                   "Other options go to the window toolkit.",
+  // The help speaks the terminal's language; the window itself speaks Chinese.
+  const MessageLanguage language = choose_message_language(env, system_language());
+  const bool chinese = language == MessageLanguage::chinese;
+  CLI::App app(chinese ? "在标准文献网站上搜索，列出结果并解析其下载地址。\n" + site_sources_help(language) +
+                             "\n同一文件的 proxy= 行设定每个请求所经的代理服务器（没有或为空：不用代理；\n"
+                             "不读环境变量 http_proxy 之类），request_delay= 行设定两次请求网站之间\n"
+                             "至少相隔的秒数。其他选项交给窗口工具包。"
+                       : "Searches a standards-document site, lists the hits and resolves their download "
+                         "addresses.\n" +
+                             site_sources_help(language) +
+                             "\nThe same file's proxy= line sets the proxy of every request (without it, "
+                             "or empty: none;\nthe environment's http_proxy and the like are not used), "
+                             "its request_delay= line the least\nseconds between two requests to the site. "
+                             "Other options go to the window toolkit.",
                "tolvaren");
   app.allow_extras();
-  app.set_version_flag("--version", std::string("tolvaren ") + TOLVAREN_VERSION);
+  app.set_help_flag("-h,--help", chinese ? "显示本帮助并退出" : "Print this help message and exit");
+  app.set_version_flag("--version", std::string("tolvaren ") + TOLVAREN_VERSION,
+                       chinese ? "显示程序版本并退出" : "Display program version information and exit");
   std::optional<std::string> site;
-  app.add_option(std::string(kSiteOptionName), site, site_option_help());
+  app.add_option(std::string(kSiteOptionName), site, site_option_help(language))->type_name("HOST[:PORT]");
+  if (chinese) {
+    for (CLI::Option* option : app.get_options()) option->group("选项");
+    const auto formatter = std::make_shared<CLI::Formatter>();
+    formatter->label("Usage", "用法");
+    formatter->label("OPTIONS", "选项");
+    app.formatter(formatter);
+  }
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name

@@ -22,7 +22,8 @@ SiteCheckDialog::SiteCheckDialog(SiteCheckOptions options, QWidget* parent)
       summary_(new QLabel(QString::fromUtf8(kRunningText), this)),
       report_(new QPlainTextEdit(this)),
       copy_(new QPushButton(QString::fromUtf8(kCopyText), this)),
-      close_(new QPushButton(QString::fromUtf8(kCloseText), this)) {
+      close_(new QPushButton(QString::fromUtf8(kCloseText), this)),
+      keyword_(options.keyword) {
   setWindowTitle(QString::fromUtf8(kTitle));
   report_->setReadOnly(true);
   report_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -55,7 +56,10 @@ SiteCheckDialog::~SiteCheckDialog() {
 
 void SiteCheckDialog::show_result(const SiteCheck& check) {
   report_->setPlainText(site_check_text(check));
-  summary_->setText(QString::fromUtf8(check.passed() ? kPassedText : kFailedText));
+  // The built-in keyword has hits on a working site; one the user typed may have none there.
+  const bool keyword_found_nothing = check.results.result == StepResult::no_hits && keyword_ != kDefaultCheckKeyword;
+  summary_->setText(keyword_found_nothing ? QString::fromUtf8(kKeywordFoundNothingText).arg(QString::fromStdString(keyword_))
+                    : QString::fromUtf8(check.passed() ? kPassedText : kFailedText));
   copy_->setEnabled(true);
   finished_ = true;
   emit check_finished();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "site/site_check.h"
@@ -31,6 +32,10 @@ class SiteCheckDialog : public QDialog {
   static constexpr const char* kRunningText = "正在检查网站…";
   static constexpr const char* kPassedText = "每一步都通过了。";
   static constexpr const char* kFailedText = "有一步没有通过；复制报告可附在问题报告中。";
+  // A keyword the user typed that finds nothing says so: the site answered, the later steps
+  // had no hit to follow. %1 is the keyword.
+  static constexpr const char* kKeywordFoundNothingText =
+      "关键词“%1”没有搜索到结果，后面几步无从检查；请换一个关键词（或清空搜索框）再检查。";
   static constexpr const char* kCopyText = "复制报告";
   static constexpr const char* kCloseText = "关闭";
 
@@ -51,6 +56,7 @@ class SiteCheckDialog : public QDialog {
   QPushButton* copy_;
   QPushButton* close_;
   bool finished_ = false;
+  const std::string keyword_;  // the keyword searched for, UTF-8
   std::atomic<bool> cancel_{false};
   std::thread thread_;  // last: it stops before the rest goes
 };

@@ -1,5 +1,6 @@
 // The batch engine against the in-process demo site, and against fakes that fail.
 #include "batch/batch_download.h"
+#include "batch/name_claims.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,19 @@ TEST_F(BatchDownloadTest, SameTitlesGetTheirOwnFilesAndAnExistingFileIsKept) {
   EXPECT_EQ(names, (std::set<std::filesystem::path>{"Same (1).pdf", "Same (2).pdf"}));
   // No title: the server's name.
   EXPECT_EQ(batch.state(2).saved_as, folder_.path() / demo::standard_file_name(c));
+}
+
+// Two hits whose titles differ only in letter case are one file on Windows: the batch gives
+// them names that differ in more than case, while neither file exists yet.
+TEST(NameClaims, GivesTitlesThatDifferOnlyInLetterCaseTwoNames) {
+  const testing::TempFolder folder;
+  NameClaims claims(folder.path());
+  EXPECT_EQ(claims.claim("GB 1 Abc.pdf"), "GB 1 Abc.pdf");
+  EXPECT_EQ(claims.claim("GB 1 ABC.pdf"), "GB 1 ABC (1).pdf");
+  EXPECT_TRUE(claims.holds("GB 1 ABC (1).pdf"));
+  EXPECT_FALSE(claims.holds("GB 1 ABC.pdf"));
+  claims.release("GB 1 Abc.pdf");
+  EXPECT_EQ(claims.claim("gb 1 abc.pdf"), "gb 1 abc.pdf");
 }
 
 TEST_F(BatchDownloadTest, ResumesAPartFileLeftByAnEarlierBatch) {

@@ -316,6 +316,12 @@ TEST_F(Collection, ACutResultsPageIsAFailureAndAMissingStandardIsGone) {
   ASSERT_EQ(lines.size(), 3u) << r.out;
   EXPECT_TRUE(lines[0].starts_with("gone: GB 77777-2018 is not on the site any more")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("failed: GB 90012-2018: the results page was cut off")) << lines[1];
+  // In Chinese the state's word opens the line and is not said again.
+  speak_chinese();
+  const std::vector<std::string> chinese = lines_of(run({"--site", site.host(), "outdated", folder_.string()}).out);
+  ASSERT_EQ(chinese.size(), 3u);
+  EXPECT_TRUE(chinese[0].starts_with("网站上已没有：GB 77777-2018")) << chinese[0];
+  EXPECT_EQ(chinese[0].find("网站上已没有", 1), std::string::npos) << chinese[0];
 }
 
 }  // namespace

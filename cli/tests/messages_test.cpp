@@ -398,6 +398,35 @@ TEST_F(CliTest, EachLocaleGetsEveryLineInItsOwnLanguage) {
   }
 }
 
+// The command line's own words where the window's do not fit or CLI11 would speak English: a
+// link of another site is not "线程参数错误，青重试！", an unknown command is named as one, and
+// the Chinese help holds none of CLI11's English labels ("Excludes:", "INT:1 to 8").
+TEST_F(CliTest, SaysItsOwnWordsForABadLinkAnUnknownCommandAndInItsHelp) {
+  speak_chinese();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"resolve", "elsewhere.example/x"}, {"get", "-o", (folder_ / "o").string(), "elsewhere.example/x"},
+        {"resolve", ""}}) {
+    const CliResult r = run_on_site(args);
+    EXPECT_EQ(r.code, kExitFailed) << r.err;
+    EXPECT_EQ(r.err.find(utf8(texts::kNoLink)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(args.back().empty() ? "链接为空" : "不是网站"), std::string::npos) << r.err;
+  }
+  const CliResult bogus = run_on_site({"bogus"});
+  EXPECT_EQ(bogus.code, kExitUsage);
+  EXPECT_NE(bogus.err.find("没有这个命令：bogus"), std::string::npos) << bogus.err;
+  EXPECT_NE(bogus.err.find("search"), std::string::npos) << bogus.err;
+  for (const char* command : {"search", "resolve", "get", "verify", "check", "outdated", "list"}) {
+    const CliResult help = run({command, "--help"});
+    for (const char* english : {"Excludes", "Needs", "INT", "TEXT", "REQUIRED"}) {
+      EXPECT_EQ(help.out.find(english), std::string::npos) << command << ": " << english << "\n" << help.out;
+    }
+  }
+  env_["LANG"] = "C.UTF-8";
+  EXPECT_NE(run_on_site({"bogus"}).err.find("unknown command: bogus (the commands are search, resolve, get"),
+            std::string::npos);
+  EXPECT_NE(run_on_site({"resolve", "elsewhere.example/x"}).err.find("not a page of the site"), std::string::npos);
+}
+
 // What programs read is the same in every language.
 TEST_F(CliTest, WhatProgramsReadIsTheSameUnderEveryLocale) {
   const std::string good = site_->host() + demo::detail_path(demo::catalogue()[0]);

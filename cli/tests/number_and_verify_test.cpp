@@ -128,6 +128,22 @@ TEST_F(NumberSearch, GetSavesTheChosenEditionOnceAndListsTheNumberWithoutAMatch)
   EXPECT_EQ(r.code, kExitUsage);
 }
 
+// The list of failures may go into the -o folder that the run itself creates.
+TEST_F(NumberSearch, TheFailedListGoesIntoTheOutputFolderTheRunCreates) {
+  serve_editions(site_);
+  const std::filesystem::path out = folder_ / "新文件夹";
+  const std::filesystem::path failed = out / "失败清单.txt";
+  const CliResult r = run({"--site", site_.host(), "get", "-o", out.string(), "--failed", failed.string(),
+                           "--number", "GB 50016-2014", "--number", "GB 50016-1999"});
+  EXPECT_EQ(r.code, kExitFailed) << r.err;
+  EXPECT_EQ(read_file(failed), "GB 50016-1999\n");
+  EXPECT_TRUE(std::filesystem::exists(out / "建筑设计防火规范 ＧＢ　５００１６－２０１４.pdf")) << r.err;
+  // A folder that no -o names is still refused before any request.
+  const CliResult elsewhere = run({"--site", site_.host(), "get", "-o", out.string(), "--failed",
+                                   (folder_ / "nowhere" / "x.txt").string(), "--number", "GB 50016"});
+  EXPECT_EQ(elsewhere.code, kExitUsage) << elsewhere.err;
+}
+
 // One number in several spellings, with and without a year, and one link with and without its
 // scheme: each document is downloaded once, and the index records the saved edition's number.
 TEST_F(NumberSearch, GetDownloadsEachChosenLinkOnceAndIndexesTheEditionSaved) {
@@ -172,6 +188,10 @@ TEST_F(NumberSearch, GetNumbersReadsAListInEachEncodingItsEditorsWrite) {
       {"UTF-8 with a byte-order mark, CR LF", "\xEF\xBB\xBF编号,名称\r\nGB 50016-2006,建筑设计防火规范（2018年版）\r\n"},
       {"GBK", gbk_heading + "\r\nGB 50016-2006,x\r\nGB 50016-2006\r\n"},
       {"UTF-16 LE", utf16_list},
+      {"UTF-16 LE without a mark", utf16_list.substr(2)},
+      {"lone CRs", "编号\rGB 50016-2006\r"},
+      // A title cell over two lines holds another edition's number: the number column counts.
+      {"CSV, a quoted title over two lines", "编号,名称\r\nGB 50016-2006,\"建筑设计防火规范\r\n被 GB 50016-2014 代替\"\r\n"},
   };
   for (const Case& c : cases) {
     const std::filesystem::path out = folder_ / "out";

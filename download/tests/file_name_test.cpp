@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "files/file_system.h"
 #include "tests/support/temp_folder.h"
 
 namespace tolvaren {
@@ -172,6 +173,33 @@ TEST(FreeFileName, CountsFilesAndDanglingLinksInAFolder) {
   std::filesystem::create_symlink(folder / "nowhere", folder / "x (1).pdf");
   EXPECT_EQ(free_file_name_in(folder, "x.pdf"), "x (2).pdf");
   EXPECT_EQ(free_file_name_in(folder, "y.pdf"), "y.pdf");
+}
+
+// Windows' file systems see "ABC.pdf" and "abc.pdf" as one file: a folder saved on Linux and
+// copied there would lose one of two titles that differ only in letter case. So a name is taken
+// by any name that equals it case-blind, on every platform, for the letters Windows folds too.
+TEST(FreeFileName, TakesANameThatDiffersOnlyInLetterCaseAsTaken) {
+  const testing::TempFolder temp;
+  const auto& folder = temp.path();
+  for (const char* name : {"GB 1 Abc.pdf", "ＦＵＬＬ.pdf", "第Ⅱ部分.pdf", "Éa.pdf", "Ωμ.pdf", "Дом.pdf"}) {
+    testing::write_file(folder / path_from_utf8(name), "x");
+  }
+  struct Case {
+    const char* wanted;
+    const char* free;
+  };
+  const Case cases[] = {
+      {"GB 1 ABC.pdf", "GB 1 ABC (1).pdf"}, {"gb 1 abc.PDF", "gb 1 abc (1).PDF"},
+      {"ｆｕｌｌ.pdf", "ｆｕｌｌ (1).pdf"},     {"第ⅱ部分.pdf", "第ⅱ部分 (1).pdf"},
+      {"éA.pdf", "éA (1).pdf"},             {"ωΜ.pdf", "ωΜ (1).pdf"},
+      {"ДОМ.pdf", "ДОМ (1).pdf"},           {"GB 1 Abd.pdf", "GB 1 Abd.pdf"},
+      {"建筑.pdf", "建筑.pdf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(free_file_name_in(folder, c.wanted), c.free) << c.wanted;
+    EXPECT_EQ(is_taken_name(folder / path_from_utf8(c.wanted)), std::string(c.free) != c.wanted) << c.wanted;
+  }
+  EXPECT_EQ(file_name_case_key("GB/T 1 Abc ＡＢ Ⅻ Ç.PDF"), "gb/t 1 abc ａｂ ⅻ ç.pdf");
 }
 
 // Windows keeps these names for its devices: "NUL.pdf" there would be the null device. A folder

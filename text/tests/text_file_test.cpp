@@ -24,7 +24,15 @@ TEST(TextFile, ReadsEachEncodingAPersonsEditorWrites) {
       {"UTF-16 LE, a lone surrogate and a cut unit", std::string("\xFF\xFE\x3D\xD8" "A\0B", 7),
        "\xEF\xBF\xBD" "A\xEF\xBF\xBD"},
       {"GBK", "GB 50016-2014 \xBD\xA8\xD6\xFE\r\n", "GB 50016-2014 建筑\r\n"},
-      {"a NUL ends the text", std::string("GB 1\0GB 2", 9), "GB 1"},
+      // A NUL is no character a person types: it goes, and the text after it stays.
+      {"a NUL inside a year", std::string("GB 50016-201\0" "4\nJGJ 3", 20), "GB 50016-2014\nJGJ 3"},
+      {"UTF-16 LE with a NUL unit", std::string("\xFF\xFE" "1\0\0\0" "2\0", 8), "12"},
+      // UTF-16 without a byte-order mark (saved by a program that writes none): the zero bytes
+      // of its ASCII characters, all on one side of each unit, tell it and its byte order.
+      {"UTF-16 LE without a mark", std::string("G\0B\0 \0" "5\0\xFA\x5E\r\0\n\0", 14), "GB 5建\r\n"},
+      {"UTF-16 BE without a mark", std::string("\0G\0B\0 \0" "5\x5E\xFA\0\r\0\n", 14), "GB 5建\r\n"},
+      {"UTF-16 LE without a mark, one digit", std::string("7\0", 2), "7"},
+      {"UTF-8 with two stray NULs is no UTF-16", std::string("GB 50016\0-2014 \0建筑", 22), "GB 50016-2014 建筑"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(text_file_to_utf8(c.bytes), c.utf8) << c.what;

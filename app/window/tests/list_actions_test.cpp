@@ -371,7 +371,7 @@ TEST_F(ListActionsTest, NumbersFromTheNumberBoxGetARowEachAndAMissingOneFails) {
 // user pasted, and the next folder starts the batch.
 TEST_F(ListActionsTest, CancellingTheFolderReturnsToTheNumberBoxWithItsList) {
   int chooser_calls = 0;
-  set_folder_chooser([&](QWidget*, const QString&) {
+  set_folder_chooser([&](QWidget*, const QString&, const QString&) {
     return ++chooser_calls == 1 ? QString() : QString::fromStdString(downloads_.path().string());
   });
   const QString pasted = QStringLiteral("GB 99999-2001\nGB 99998-2001\n");

@@ -80,6 +80,9 @@ TEST_F(OutdatedDialogTest, OldEditionsAreListedAndReplacedThroughTheDownloadList
   OutdatedDialog* dialog = open_dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("查新"));
+  // The chooser said which folder it asked for: the one to check, not one to save into.
+  ASSERT_FALSE(chooser_titles_.isEmpty());
+  EXPECT_EQ(chooser_titles_.last(), QStringLiteral("选择要查新的文件夹"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->finished(); }, 20000));
   ASSERT_EQ(dialog->table()->rowCount(), 4);
   // By code, number and year.

@@ -67,6 +67,35 @@ TEST_F(ProgramArgumentsTest, WhatItPrintsItsExitCodeAndWhatTheToolkitGets) {
   }
 }
 
+// --help speaks the terminal's language, as tolvaren-cli does: Chinese under a Chinese locale,
+// CLI11's own words included, English under any other.
+TEST_F(ProgramArgumentsTest, HelpSpeaksTheLanguageOfTheLocale) {
+  struct Case {
+    const char* lang;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"zh_CN.UTF-8",
+       {"用法", "选项", "网站取以下各项中第一个设置了的", "显示本帮助并退出", "显示程序版本并退出", "--site HOST[:PORT]"},
+       {"Usage", "OPTIONS", "Options", "Searches", "Print this help", "Display program", "TEXT"}},
+      {"C.UTF-8", {"Usage", "The site is the first that is set of", "Print this help"}, {"用法", "网站"}},
+      {"en_US.UTF-8", {"Usage", "Searches a standards-document site"}, {"用法"}},
+  };
+  for (const Case& c : cases) {
+    const std::string lang = c.lang;
+    const EnvironmentLookup environment = [&lang](const char* name) -> const char* {
+      if (std::string_view(name) == "LANG") return lang.c_str();
+      return std::string_view(name) == "HOME" ? "/nonexistent-tolvaren-home" : nullptr;
+    };
+    std::ostringstream out, err;
+    const ProgramStart start = parse_program_arguments({"tolvaren", "--help"}, environment, out, err);
+    EXPECT_EQ(start.exit_code, 0);
+    for (const std::string& word : c.present) EXPECT_NE(out.str().find(word), std::string::npos) << c.lang << ": " << word << "\n" << out.str();
+    for (const std::string& word : c.absent) EXPECT_EQ(out.str().find(word), std::string::npos) << c.lang << ": " << word << "\n" << out.str();
+  }
+}
+
 // A refused setting ends the program with exit code 2 and its line on standard error, and a
 // message box that names the file and the reason: started from the desktop menu, the program
 // has no terminal. A refused --site was typed at one and gets no box.

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/window/search_box.h"
 #include "app/window/site_check_dialog.h"
 #include "app/window/tests/window_fixture.h"
 #include "tests/faults/hostile_site.h"
@@ -84,6 +85,21 @@ TEST_F(SiteCheckDialogTest, TheMenuEntryOpensTheDialogWithTheReport) {
   QGuiApplication::clipboard()->clear();
   QTest::mouseClick(dialog->copy_button(), Qt::LeftButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
+  dialog->close();
+}
+
+// A keyword typed in the search box that the site has no hit for: the summary says the keyword
+// found nothing, not that a step of the site failed.
+TEST_F(SiteCheckDialogTest, AKeywordWithoutHitsIsSaidToFindNothing) {
+  window().search_box()->setText(QStringLiteral("无此规范"));
+  SiteCheckDialog* dialog = check_from_the_menu();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(wait_for_report(dialog));
+  const QStringList lines = dialog->report()->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_TRUE(lines[1].contains(QStringLiteral("✗  没有结果"))) << lines[1].toStdString();
+  EXPECT_EQ(dialog->summary()->text(),
+            QString::fromUtf8(SiteCheckDialog::kKeywordFoundNothingText).arg(QStringLiteral("无此规范")));
   dialog->close();
 }
 

@@ -68,8 +68,9 @@ void SiteWindowTest::SetUp() {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   old_config_ = old ? std::optional<std::string>(old) : std::nullopt;
   setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-  set_folder_chooser([this](QWidget*, const QString& start) {
+  set_folder_chooser([this](QWidget*, const QString& start, const QString& title) {
     chooser_starts_.append(start);
+    chooser_titles_.append(title);
     return QString::fromStdString(downloads_.path().string());
   });
   WindowTest::SetUp();

@@ -64,7 +64,7 @@ class WindowTest : public ::testing::Test {
 
 // A window test against a demo site of its own, with the settings in a folder of the test's
 // own and the folder chooser answering downloads_ (the folders it was offered to start from
-// are in chooser_starts_).
+// are in chooser_starts_, its titles in chooser_titles_).
 class SiteWindowTest : public WindowTest {
  protected:
   void SetUp() override;
@@ -75,6 +75,7 @@ class SiteWindowTest : public WindowTest {
   TempFolder config_;
   TempFolder downloads_;
   QStringList chooser_starts_;
+  QStringList chooser_titles_;
 
  private:
   std::optional<std::string> old_config_;

@@ -1,9 +1,9 @@
 // On Windows a user rarely sets LANG: the display language of the user's account decides then.
-#include "cli/message_language.h"
+#include "settings/message_language.h"
 
 #include <windows.h>
 
-namespace tolvaren::cli {
+namespace tolvaren {
 
 std::string system_language() {
   switch (PRIMARYLANGID(GetUserDefaultUILanguage())) {
@@ -13,4 +13,4 @@ std::string system_language() {
   }
 }
 
-}  // namespace tolvaren::cli
+}  // namespace tolvaren

@@ -1,8 +1,8 @@
-#include "cli/message_language.h"
+#include "settings/message_language.h"
 
 #include <optional>
 
-namespace tolvaren::cli {
+namespace tolvaren {
 
 namespace {
 
@@ -43,4 +43,4 @@ MessageLanguage choose_message_language(const EnvironmentLookup& env,
   return spoken(locale).value_or(MessageLanguage::english);
 }
 
-}  // namespace tolvaren::cli
+}  // namespace tolvaren

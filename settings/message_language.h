@@ -1,4 +1,5 @@
-// The language tolvaren-cli speaks: Chinese under a Chinese locale, English under any other.
+// The language the programs speak to a person on a terminal (tolvaren-cli, and the window
+// program's --help): Chinese under a Chinese locale, English under any other.
 // Chosen from the environment as gettext chooses a catalogue, so that the window's desktop and
 // the terminal agree; the platform adds the user's own language where no variable names one.
 #pragma once
@@ -8,7 +9,7 @@
 
 #include "settings/config_path.h"
 
-namespace tolvaren::cli {
+namespace tolvaren {
 
 enum class MessageLanguage { english, chinese };
 
@@ -26,4 +27,4 @@ MessageLanguage choose_message_language(const EnvironmentLookup& env,
 // Windows: the user's display language.
 std::string system_language();
 
-}  // namespace tolvaren::cli
+}  // namespace tolvaren

@@ -1,8 +1,8 @@
 // On POSIX systems the environment is the only source of the user's language.
-#include "cli/message_language.h"
+#include "settings/message_language.h"
 
-namespace tolvaren::cli {
+namespace tolvaren {
 
 std::string system_language() { return {}; }
 
-}  // namespace tolvaren::cli
+}  // namespace tolvaren
