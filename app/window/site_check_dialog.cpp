@@ -57,7 +57,12 @@ SiteCheckDialog::~SiteCheckDialog() {
 void SiteCheckDialog::show_result(const SiteCheck& check) {
   report_->setPlainText(site_check_text(check));
   // The built-in keyword has hits on a working site; one the user typed may have none there.
-  const bool keyword_found_nothing = check.results.result == StepResult::no_hits && keyword_ != kDefaultCheckKeyword;
+  // The site answers a search without hits with 404 and an empty body.
+  const ResultsStep& results = check.results;
+  const bool no_hits = results.result == StepResult::no_hits ||
+                       (results.result == StepResult::error_status && results.exchange.status == 404 &&
+                        results.exchange.bytes == 0);
+  const bool keyword_found_nothing = no_hits && keyword_ != kDefaultCheckKeyword;
   summary_->setText(keyword_found_nothing ? QString::fromUtf8(kKeywordFoundNothingText).arg(QString::fromStdString(keyword_))
                     : QString::fromUtf8(check.passed() ? kPassedText : kFailedText));
   copy_->setEnabled(true);

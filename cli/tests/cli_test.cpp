@@ -364,7 +364,7 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
       {{"get", "--jobs", "abc", "x"}, kExitUsage, "", "not a number"},
       {{"get", "--jobs", "99999999999", "x"}, kExitUsage, "", "not in the range 1 to 8"},
       {{"get"}, kExitUsage, "", "nothing to get"},
-      {{"frobnicate"}, kExitUsage, "", "subcommand"},
+      {{"frobnicate"}, kExitUsage, "", "unknown command: frobnicate"},
       {{"--site", "http://x.example", "search", "GB"}, kExitUsage, "", "from --site"},
       {{"--site", "", "search", "GB"}, kExitUsage, "", "empty"},
       {{"--site", "[::1]:8765", "search", "GB"}, kExitUsage, "", "IPv6 addresses are not supported"},

@@ -422,7 +422,7 @@ TEST_F(CliTest, SaysItsOwnWordsForABadLinkAnUnknownCommandAndInItsHelp) {
     }
   }
   env_["LANG"] = "C.UTF-8";
-  EXPECT_NE(run_on_site({"bogus"}).err.find("unknown command: bogus (the commands are search, resolve, get"),
+  EXPECT_NE(run_on_site({"bogus"}).err.find("unknown command: bogus (the commands are definition, search, resolve, get"),
             std::string::npos);
   EXPECT_NE(run_on_site({"resolve", "elsewhere.example/x"}).err.find("not a page of the site"), std::string::npos);
 }

@@ -97,7 +97,8 @@ TEST_F(SiteCheckDialogTest, AKeywordWithoutHitsIsSaidToFindNothing) {
   ASSERT_TRUE(wait_for_report(dialog));
   const QStringList lines = dialog->report()->toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 5);
-  EXPECT_TRUE(lines[1].contains(QStringLiteral("✗  没有结果"))) << lines[1].toStdString();
+  // The report keeps the page's own answer (the site's 404 for a search without hits).
+  EXPECT_TRUE(lines[1].contains(QStringLiteral("✗"))) << lines[1].toStdString();
   EXPECT_EQ(dialog->summary()->text(),
             QString::fromUtf8(SiteCheckDialog::kKeywordFoundNothingText).arg(QStringLiteral("无此规范")));
   dialog->close();
