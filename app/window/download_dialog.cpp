@@ -3,6 +3,7 @@
 #include "app/window/path_chooser.h"
 #include "app/window/download_dialog.h"
 #include "app/program_network.h"
+#include "files/file_system.h"
 #include "settings/site_host.h"
 
 #include <QCloseEvent>
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 
-std::filesystem::path to_path(const QString& path) { return std::filesystem::path(path.toUtf8().toStdString()); }
+std::filesystem::path to_path(const QString& path) { return path_from_utf8(path.toUtf8().toStdString()); }
 
 // The settings of the dialog's download: the defaults, through the program's proxy.
 DownloadSettings dialog_download_settings() {
@@ -218,7 +219,7 @@ void DownloadDialog::show_download_result(const DownloadResult& result,
     emit download_ended(false);
     return;
   }
-  saved_path_ = QString::fromUtf8(result.saved_as.string());
+  saved_path_ = QString::fromStdString(utf8_of(result.saved_as));
   status_->setText(QStringLiteral("下载完成：") + QFileInfo(saved_path_).fileName());
   progress_->setRange(0, kProgressSteps);
   progress_->setValue(kProgressSteps);

@@ -15,6 +15,7 @@
 #include "app/window/from_utf8.h"
 #include "app/window/gui_hand_over.h"
 #include "app/window/row_actions_delegate.h"
+#include "files/file_system.h"
 
 namespace tolvaren {
 
@@ -202,7 +203,7 @@ void DownloadListWindow::run_action(int row, RowAction action) {
       if (part->batch) part->batch->retry(index);
       break;
     case RowAction::open_folder:
-      QDesktopServices::openUrl(QUrl::fromLocalFile(from_utf8(part->folder.string())));
+      QDesktopServices::openUrl(QUrl::fromLocalFile(from_utf8(utf8_of(part->folder))));
       break;
   }
 }

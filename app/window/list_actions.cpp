@@ -11,6 +11,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "files/file_system.h"
 #include "site/detail_page_url.h"
 #include "app/main_view.h"
 #include "app/program_network.h"
@@ -140,7 +141,7 @@ DownloadListWindow* start_download_list(MainWindow& window, MainView& view, cons
                                         const QString& folder, std::vector<BatchItem> items) {
   const int concurrency = concurrency_setting(settings);
   BatchSettings batch;
-  batch.folder = folder.toStdString();
+  batch.folder = path_from_utf8(folder.toStdString());
   batch.concurrency = concurrency;
   batch.download.proxy = program_proxy();
   batch.download.pacer = &program_pacer();
@@ -181,7 +182,7 @@ OutdatedDialog* check_folder_editions(MainWindow& window, MainView& view) {
   OutdatedSettings settings;
   settings.site_host = view.site_host();
   settings.limits = view.page_fetch_limits();
-  auto* dialog = new OutdatedDialog(folder.toStdString(), settings, &window);
+  auto* dialog = new OutdatedDialog(path_from_utf8(folder.toStdString()), settings, &window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   MainWindow* w = &window;
   MainView* v = &view;
@@ -197,7 +198,7 @@ DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, 
   std::vector<BatchItem> items;
   for (const OutdatedDialog::Newer& edition : newer) items.push_back(edition.item);
   DownloadListWindow* list_window = start_download_list(window, view, SettingsFile::user(),
-                                                        from_utf8(folder.string()), std::move(items));
+                                                        from_utf8(utf8_of(folder)), std::move(items));
   if (list_window == nullptr) return nullptr;
   // The list may have rows of other batches before these.
   const int first_row = list_window->model()->rowCount() - static_cast<int>(newer.size());

@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "app/window/from_utf8.h"
 #include "app/window/gui_hand_over.h"
+#include "files/file_system.h"
 #include "text/charset.h"
 
 namespace tolvaren {
@@ -37,7 +38,7 @@ OutdatedDialog::OutdatedDialog(std::filesystem::path folder, OutdatedSettings se
     : QDialog(parent), folder_(std::move(folder)), settings_(std::move(settings)) {
   setWindowTitle(QString::fromUtf8(kTitle));
   auto* layout = new QVBoxLayout(this);
-  auto* where = new QLabel(from_utf8(folder_.string()), this);
+  auto* where = new QLabel(from_utf8(utf8_of(folder_)), this);
   where->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(where);
   table_ = new QTableWidget(0, kColumnCount, this);

@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "app/window/from_utf8.h"
+#include "files/file_system.h"
 #include "settings/settings_file.h"
 
 namespace tolvaren {
@@ -26,7 +27,7 @@ void keep_qt_settings_in_our_folder() {
   const std::filesystem::path file = SettingsFile::user().path();
   if (file.empty()) return;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     from_utf8(file.parent_path().string()));
+                     from_utf8(utf8_of(file.parent_path())));
 }
 
 PathChooser::PathChooser(Mode mode, const QString& title, const QString& folder,

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "build_version.h"
+#include "files/file_system.h"
 #include "settings/network_option.h"
 #include "settings/settings_file.h"
 #include "settings/site_option.h"
