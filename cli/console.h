@@ -1,16 +1,13 @@
 // The program's standard streams and arguments, set up the platform's way before the run:
-// console_posix.cpp leaves them as they are; console_win32.cpp reads the arguments as UTF-16
-// (GetCommandLineW), writes UTF-16 to a console (WriteConsoleW) and the UTF-8 bytes unchanged
-// to a pipe or a file, and sets every standard stream to binary mode.
+// console_posix.cpp leaves them as they are; console_win32.cpp writes UTF-16 to a console
+// (WriteConsoleW) and the UTF-8 bytes unchanged to a pipe or a file, and sets every standard
+// stream to binary mode. The arguments come from settings/process_arguments.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace tolvaren::cli {
-
-// The program's arguments as UTF-8, the program's name first.
-std::vector<std::string> program_arguments(int argc, char** argv);
 
 // Makes std::cin, std::cout and std::cerr carry UTF-8 bytes unchanged (to a console, as its
 // characters).

@@ -4,10 +4,6 @@
 
 namespace tolvaren::cli {
 
-std::vector<std::string> program_arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
 void prepare_standard_streams() {}
 
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }

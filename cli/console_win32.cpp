@@ -1,11 +1,9 @@
-// The console on Windows. Narrow arguments and narrow console output go through the ANSI code
-// page (936 on a Chinese Windows), which cannot hold every character of a title: so the
-// arguments are read as UTF-16 and turned into UTF-8, and a stream that ends in a console hands
-// its UTF-8 over as UTF-16. A pipe or a file gets the UTF-8 bytes themselves.
+// The console on Windows. Narrow console output goes through the ANSI code page (936 on a
+// Chinese Windows), which cannot hold every character of a title: so a stream that ends in a
+// console hands its UTF-8 over as UTF-16. A pipe or a file gets the UTF-8 bytes themselves.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <iostream>
@@ -16,15 +14,6 @@
 namespace tolvaren::cli {
 
 namespace {
-
-std::string utf8_of(const wchar_t* wide) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return std::string();
-  std::string utf8(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.resize(static_cast<size_t>(size - 1));
-  return utf8;
-}
 
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
@@ -101,16 +90,6 @@ void route(std::ostream& stream, DWORD which, FILE* file) {
 }
 
 }  // namespace
-
-std::vector<std::string> program_arguments(int argc, char** argv) {
-  int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
-  std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(utf8_of(wide[i]));
-  ::LocalFree(wide);
-  return arguments;
-}
 
 void prepare_standard_streams() {
   ::_setmode(::_fileno(stdin), _O_BINARY);

@@ -9,6 +9,7 @@
 #include "cli/console.h"
 #include "cli/interrupt_signal.h"
 #include "download/file_size_signal.h"
+#include "settings/process_arguments.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   io.err_is_terminal = tolvaren::cli::standard_error_is_terminal();
   io.in_fd = tolvaren::cli::standard_input_fd();
   io.interrupted = &g_interrupted;
-  int code = tolvaren::cli::run(tolvaren::cli::program_arguments(argc, argv), io);
+  int code = tolvaren::cli::run(tolvaren::process_arguments(argc, argv), io);
   std::cout.flush();
   if (code == tolvaren::cli::kExitOutputClosed) {
     std::cerr.flush();

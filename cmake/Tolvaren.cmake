@@ -1,10 +1,11 @@
-# tolvaren_add_tests(NAME LIBS lib... SOURCES src... [WINDOWS_SOURCES src...])
+# tolvaren_add_tests(NAME LIBS lib... SOURCES src... [WINDOWS_SOURCES src...] [WINDOWS_LIBS lib...])
 # One GoogleTest executable; every test is registered with CTest through gtest_discover_tests.
 # Extra ENVIRONMENT entries go to each test (the window's tests run on the offscreen platform).
 # The Windows build (run under Wine by scripts/windows-test) builds the executable from
-# WINDOWS_SOURCES, the sources that need no POSIX test helper, and skips it without them.
+# WINDOWS_SOURCES, the sources that need no POSIX test helper, and skips it without them; it
+# links WINDOWS_LIBS instead of LIBS when they are given.
 function(tolvaren_add_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;WINDOWS_SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;WINDOWS_SOURCES;WINDOWS_LIBS;ENVIRONMENT" ${ARGN})
   if(NOT TOLVAREN_BUILD_TESTS)
     return()
   endif()
@@ -16,7 +17,11 @@ function(tolvaren_add_tests name)
       return()
     endif()
     add_executable(${name} ${ARG_WINDOWS_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # WINDOWS_LIBS, when given, replaces LIBS (e.g. without the Linux-only test site).
+    if(NOT ARG_WINDOWS_LIBS)
+      set(ARG_WINDOWS_LIBS ${ARG_LIBS})
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_WINDOWS_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})

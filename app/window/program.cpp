@@ -15,6 +15,7 @@
 #include "app/window/program_arguments.h"
 #include "app/program_network.h"
 #include "app/shared_state.h"
+#include "settings/process_arguments.h"
 #include "settings/site_host.h"
 #include "app/texts.h"
 #include "app/window/handler_wiring.h"
@@ -50,8 +51,8 @@ void show_refusal_box(int argc, char** argv, const std::string& utf8_text) {
 void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& after_show) {
   // The site is chosen before the window exists and before any worker can ask for it; help,
   // version and a refused value end the program here, without a window.
-  ProgramStart start = parse_program_arguments(std::vector<std::string>(argv, argv + argc),
-                                               process_environment(), std::cout, std::cerr);
+  ProgramStart start = parse_program_arguments(process_arguments(argc, argv), process_environment(),
+                                               std::cout, std::cerr);
   if (start.exit_code) {
     std::cout.flush();
     std::cerr.flush();

@@ -9,9 +9,13 @@ QtTranslations::QtTranslations(const QLocale& locale) {
   const QLocale chosen =
       locale.language() == QLocale::Chinese ? locale : QLocale(QLocale::Chinese, QLocale::China);
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  // "qt" is the catalogue that gathers qtbase and the other modules' texts.
-  if (translator_.load(chosen, QStringLiteral("qt"), QStringLiteral("_"), folder)) {
-    installed_ = QCoreApplication::installTranslator(&translator_);
+  // "qt" gathers qtbase's and the other modules' catalogues (Linux); the Windows build ships
+  // qtbase's alone, which holds every text of the modules the window uses.
+  for (const QString& name : {QStringLiteral("qt"), QStringLiteral("qtbase")}) {
+    if (translator_.load(chosen, name, QStringLiteral("_"), folder)) {
+      installed_ = QCoreApplication::installTranslator(&translator_);
+      break;
+    }
   }
 }
 

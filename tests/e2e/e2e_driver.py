@@ -641,14 +641,8 @@ def download_by_numbers(args, procs, display, site, work):
     display.focus(chooser)
     display.key("Return")
 
-    index_path = os.path.join(home, "Downloads", "tolvaren-index.csv")
-
     def index_text():
-        try:
-            with open(index_path, encoding="utf-8-sig") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return folder_index_text(os.path.join(home, "Downloads"))
 
     # The file is renamed from its .part first and recorded in the index right after.
     def saved():
@@ -664,6 +658,15 @@ def download_by_numbers(args, procs, display, site, work):
     log(f"number box: {found} saved as {os.path.basename(saved_path)} and recorded in the index "
         f"{time.monotonic() - t0:.1f} s after the search; {missing} is not on the site")
     program.close("Esc", 5)
+
+
+def folder_index_text(folder):
+    """The folder's index, tolvaren-index.csv, as text; empty while there is none."""
+    try:
+        with open(os.path.join(folder, "tolvaren-index.csv"), encoding="utf-8-sig") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
 
 
 def start_demo_site(procs, args, host, port, log_name):
