@@ -42,6 +42,9 @@ from e2e_driver import (ADDRESS_BOX, LIST_COLUMN0_X, LIST_Y, SKIP, WINDOW_TITLE,
 # The main window's client area under Wine (its outer size is 579 x 317 on Windows).
 CLIENT_SIZE = (573, 288)
 BATCH_FOLDER = "标准文件夹"
+# Rows stand some 22 pixels apart with about 12 free between their texts; a line's own gaps
+# are smaller than this.
+ROW_GAP = 6
 
 
 def windows_path(path):
@@ -83,6 +86,17 @@ class WineProgram(Program):
     def visible_windows(self):
         found = self.display.xdotool("search", "--onlyvisible", "--name", "", check=False)
         return set(found.split())
+
+    def row_bands(self):
+        """As the Linux program's, but the font Wine falls back to leaves gaps of a few pixels
+        inside one line's text: bands closer than a row's gap are one row."""
+        rows = []
+        for top, bottom in super().row_bands():
+            if rows and top - rows[-1][1] <= ROW_GAP:
+                rows[-1] = (rows[-1][0], bottom)
+            else:
+                rows.append((top, bottom))
+        return rows
 
 
 def run(args, procs, display, work):
