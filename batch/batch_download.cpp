@@ -15,10 +15,10 @@ namespace tolvaren {
 
 namespace {
 
-// Whether the saved `row` is the edition `number` (blank: whichever): a row without a number
-// cannot tell, and counts.
+// Whether the saved `row` is the edition `number` (blank: whichever). A row without a number
+// cannot tell, so it is no item's edition: a newer edition given the old one's link is fetched.
 bool is_edition(const SavedFile& row, const std::string& number) {
-  return number.empty() || row.standard_number.empty() || row.standard_number == number;
+  return number.empty() || (!row.standard_number.empty() && row.standard_number == number);
 }
 
 // How long a download waits between two looks at a .part that another program is writing, and

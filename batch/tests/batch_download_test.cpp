@@ -371,6 +371,26 @@ TEST_F(BatchDownloadTest, ALinkSavedAsAnotherEditionIsDownloadedForTheNewOne) {
   EXPECT_EQ(index.files[1].file_name, "GB 50016-2014 新版.pdf");
 }
 
+// A row saved without a number cannot tell which edition its file is: it lets an item without a
+// number skip its link, but no item that names an edition.
+TEST_F(BatchDownloadTest, ARowWithoutANumberIsNoEditionsSavedFile) {
+  const demo::Standard& standard = demo::catalogue()[0];
+  std::vector<ItemState> states;
+  ASSERT_EQ(run_batch({hit(standard)}, settings(), site_resolver(), states), 1);
+  ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  ASSERT_EQ(read_folder_index(folder_.path()).files.at(0).standard_number, "");
+
+  BatchItem plain = hit(standard);
+  EXPECT_EQ(run_batch({plain}, settings(), site_resolver(), states), 0);
+  EXPECT_EQ(states[0].phase, ItemPhase::already_saved);
+
+  BatchItem edition = hit(standard);
+  edition.number = "GB 50016-2014";
+  ASSERT_EQ(run_batch({edition}, settings(), site_resolver(), states), 1);
+  EXPECT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  EXPECT_EQ(read_folder_index(folder_.path()).files.back().standard_number, "GB 50016-2014");
+}
+
 // A run killed between saving a file and writing its row leaves the file with its .part's
 // record beside it: the next run of that address records that file instead of saving a " (1)"
 // copy and leaving the record stale. A file that no record of this address vouches for (the
