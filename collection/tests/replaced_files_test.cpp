@@ -8,6 +8,7 @@
 
 #include "collection/replaced_files.h"
 #include "download/sha256.h"
+#include "tests/support/saved_rows.h"
 #include "tests/support/temp_folder.h"
 
 namespace tolvaren {
@@ -15,25 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
+using testing::recorded_file_row;
 using testing::TempFolder;
 using testing::write_file;
 
-SavedFile recorded(const TempFolder& folder, const std::string& name, const std::string& content) {
-  write_file(folder / name, content);
-  SavedFile row;
-  row.standard_number = "GB 90012-2010";
-  row.title = "GB 90012-2010 虚构建筑防火通用规范";
-  row.link = "site/std/" + name;
-  row.file_name = name;
-  row.bytes = content.size();
-  row.sha256 = sha256_of(content);
-  EXPECT_TRUE(record_saved_file(folder.path(), row).ok());
-  return row;
-}
-
 TEST(ReplacedFiles, AReplacedFileMovesIntoTheSubfolderBesideTheNamesTakenThere) {
   TempFolder folder;
-  const SavedFile row = recorded(folder, "规范.pdf", "old edition");
+  const SavedFile row = recorded_file_row(folder, "规范.pdf", "old edition");
   fs::create_directory(folder / "已被代替");
   write_file(folder / "已被代替" / "规范.pdf", "an earlier one");
   write_file(folder / "已被代替" / "规范 (1).pdf", "and another");
@@ -78,7 +67,7 @@ TEST(ReplacedFiles, NothingIsMovedThroughOrOntoALink) {
     TempFolder folder;
     TempFolder elsewhere;
     write_file(elsewhere / "target.pdf", "not ours");
-    const SavedFile row = recorded(folder, "规范.pdf", "old edition");
+    const SavedFile row = recorded_file_row(folder, "规范.pdf", "old edition");
     c.plant(folder, elsewhere.path());
     const std::vector<ReplacedFile> moved =
         replace_old_editions(FolderLock::take(folder.path()), {row}, "GB 90012-2018");
@@ -92,7 +81,7 @@ TEST(ReplacedFiles, NothingIsMovedThroughOrOntoALink) {
 
 TEST(ReplacedFiles, AChangedCopyIsKeptUnderANameThatSaysSo) {
   TempFolder folder;
-  recorded(folder, "规范.pdf", "as saved");
+  recorded_file_row(folder, "规范.pdf", "as saved");
   write_file(folder / "规范.pdf", "annotated by the engineer");
   write_file(folder / "规范 (已修改).pdf", "an earlier annotated copy");
   const std::string kept_name = changed_copy_recorded_name(folder.path(), "规范.pdf");
