@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/program_definition.h"
 #include "app/program_network.h"
 #include "app/shared_state.h"
 #include "app/workers.h"
@@ -11,6 +12,8 @@
 namespace tolvaren {
 
 Text MainView::site_host() const { return Text(current_site_host()); }
+
+std::shared_ptr<const SiteDefinition> MainView::site_definition() const { return program_definition(); }
 
 PageFetchLimits MainView::page_fetch_limits() const {
   PageFetchLimits limits;

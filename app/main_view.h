@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "site/page_fetch.h"
+#include "site/site_definition.h"
 #include "app/worker_thread.h"
 #include "text/text.h"
 
@@ -62,6 +63,9 @@ class MainView {
 
   // The site's host name (no scheme, no trailing "/"): the configured constant by default.
   virtual Text site_host() const;
+  // The site definition in force (markers and search address): the one chosen at start-up, or
+  // the update the user installed since. A worker takes it once and keeps it for its whole run.
+  virtual std::shared_ptr<const SiteDefinition> site_definition() const;
   // The time-outs and size cap of the workers' page fetches: the production values by default,
   // with the proxy chosen at start-up.
   virtual PageFetchLimits page_fetch_limits() const;

@@ -15,7 +15,8 @@ void resolve_worker(MainView& view, const Text& link) {
   // The road stops between its requests once the worker is stopped; a stopped worker releases
   // what it took and leaves the window alone.
   const Resolution resolution =
-      resolve_hit(link, view.site_host(), worker_fetch_limits(view), current_stop_flag());
+      resolve_hit(link, view.site_host(), worker_fetch_limits(view), current_stop_flag(), nullptr,
+                  *view.site_definition());
   if (current_worker_stopped() || resolution.failure == ResolveFailure::cancelled) {
     view.leave_lock(lock);
     return;

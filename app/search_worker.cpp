@@ -11,6 +11,8 @@ namespace tolvaren {
 
 void search_worker(MainView& view) {
   const Text site_host = view.site_host();
+  // The definition in force when the search starts, for the whole search.
+  const std::shared_ptr<const SiteDefinition> definition = view.site_definition();
   const LockHandle lock = g_lock.load();
 
   view.enter_lock(lock);
@@ -18,7 +20,7 @@ void search_worker(MainView& view) {
   ResultsPage page;
   if (!current_worker_stopped()) {
     const Text keyword = view.control_text(Control::编辑框_搜索);
-    page = fetch_results(search_page_url(site_host, keyword), worker_fetch_limits(view),
+    page = fetch_results(search_page_url(site_host, keyword, *definition), worker_fetch_limits(view),
                          current_stop_flag());
   }
   view.leave_lock(lock);  // the run's only release, on every path
@@ -35,7 +37,7 @@ void search_worker(MainView& view) {
         view.process_events();
         return true;
       },
-      &more_than_listed);
+      &more_than_listed, *definition);
   if (current_worker_stopped()) return;
   if (hits <= 0) {
     const char* proxy = texts::proxy_failure_text(page.ending);

@@ -4,6 +4,8 @@
 //
 // The rest of the process-wide state lives with the code that owns it:
 // - the chosen site (settings/site_host.cpp), set once at start-up before any worker runs;
+// - the site definition in force (app/program_definition.cpp), chosen at start-up and replaced
+//   only by an update the user asks for;
 // - each thread's running worker and stop flag (app/worker_thread.cpp, thread-local);
 // - the allocation-failure guard of the text layer (text/text.cpp, thread-local);
 // - the open download windows, closed with the main window (app/window/).

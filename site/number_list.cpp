@@ -74,16 +74,40 @@ Record take_record(std::string_view& text) {
   }
 }
 
+// True when `whole` is `part` with more of it: the front of its code, its part or its year
+// ("T 1234" -> "DB11/T 1234", "GB 50016" -> "GB 50016-2014").
+bool extends(const StandardNumber& whole, const StandardNumber& part) {
+  const std::string w = whole.normalised();
+  const std::string p = part.normalised();
+  if (w.size() <= p.size()) return false;
+  for (size_t at = w.find(p); at != std::string::npos; at = w.find(p, at + 1)) {
+    const size_t end = at + p.size();
+    if ((at == 0 || w[at - 1] == '/') && (end == w.size() || w[end] == '-' || w[end] == '.')) return true;
+  }
+  return false;
+}
+
 // The record's number: a cell that is a standard number and nothing else (the number column),
-// else the first number in its cells, in order (a number with its title on one line).
+// else the first number in its cells, in order (a number with its title on one line). A tab
+// typed inside a number ("GB\t50016-2014", "GB 50016\t-2014") splits it into cells: then the
+// cells read as one line give it whole.
 std::optional<StandardNumber> record_number(const Record& record) {
+  std::optional<StandardNumber> number;
   for (const std::string& cell : record.cells) {
-    if (std::optional<StandardNumber> number = parse_standard_number(trim_blanks(cell))) return number;
+    if ((number = parse_standard_number(trim_blanks(cell)))) break;
   }
+  for (auto cell = record.cells.begin(); !number && cell != record.cells.end(); ++cell) {
+    number = title_number(*cell);
+  }
+  if (record.cells.size() < 2) return number;
+  std::string line;
   for (const std::string& cell : record.cells) {
-    if (std::optional<StandardNumber> number = title_number(cell)) return number;
+    if (!line.empty()) line += ' ';
+    line += cell;
   }
-  return std::nullopt;
+  std::optional<StandardNumber> whole = title_number(line);
+  if (!number || (whole && extends(*whole, *number))) return whole;
+  return number;
 }
 
 bool is_blank_or_comment(const Record& record) {

@@ -74,13 +74,14 @@ ResolveFunction window_resolver(MainView& view) {
                  const SiteWaitListener& on_site_wait) {
     PageFetchLimits limits = view.page_fetch_limits();
     limits.on_site_wait = on_site_wait;
+    const std::shared_ptr<const SiteDefinition> definition = view.site_definition();
     Text link = utf8_to_gbk(item.link);
     Text title;
     if (item.link.empty() && !item.number.empty()) {
       const std::optional<StandardNumber> wanted = parse_standard_number(item.number);
       if (!wanted) return ItemResolution{"", "not a standard number: " + item.number};
       const NumberLookup lookup =
-          look_up_number(*wanted, view.site_host(), limits, &cancel);
+          look_up_number(*wanted, view.site_host(), limits, &cancel, nullptr, *definition);
       if (std::string failure = texts::number_lookup_failure(*wanted, lookup); !failure.empty()) {
         return ItemResolution{"", std::move(failure)};
       }
@@ -88,7 +89,7 @@ ResolveFunction window_resolver(MainView& view) {
       link = lookup.matches.front().link_cell;
       title = lookup.matches.front().title;
     }
-    const Resolution r = resolve_hit(link, view.site_host(), limits, &cancel);
+    const Resolution r = resolve_hit(link, view.site_host(), limits, &cancel, nullptr, *definition);
     if (!r.ok()) return ItemResolution{"", gbk_to_utf8(texts::resolve_failure_reason(r.failure))};
     const std::string utf8_title = gbk_to_utf8(title.view());
     return ItemResolution{gbk_to_utf8(r.address.view()), "", utf8_title, gbk_to_utf8(link.view()),
@@ -184,6 +185,7 @@ OutdatedDialog* check_folder_editions(MainWindow& window, MainView& view) {
   OutdatedSettings settings;
   settings.site_host = view.site_host();
   settings.limits = view.page_fetch_limits();
+  settings.definition = view.site_definition();
   auto* dialog = new OutdatedDialog(to_path(folder), settings, &window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   MainWindow* w = &window;

@@ -13,7 +13,9 @@
 #include "download/file_size_signal.h"
 #include "app/handlers.h"
 #include "app/window/program_arguments.h"
+#include "app/program_definition.h"
 #include "app/program_network.h"
+#include "files/file_system.h"
 #include "app/shared_state.h"
 #include "settings/site_host.h"
 #include "app/texts.h"
@@ -61,6 +63,9 @@ void run_program(int argc, char** argv, const std::function<void(MainWindow&)>& 
   set_site_host(start.site);
   set_program_proxy(window_proxy(start.proxy));
   set_program_delay(std::chrono::milliseconds(std::llround(start.delay_seconds * 1000)));
+  set_program_definition(std::move(start.definition),
+                         start.definition_file ? std::optional(path_from_utf8(*start.definition_file))
+                                               : std::nullopt);
   // The toolkit gets what is left; it keeps pointers to these for the program's lifetime.
   static std::vector<std::string> toolkit_arguments;
   static std::vector<char*> toolkit_argv;

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "build_version.h"
+#include "app/program_definition.h"
+#include "files/file_system.h"
 #include "settings/message_language.h"
 #include "settings/network_option.h"
 #include "settings/settings_file.h"
@@ -72,6 +74,11 @@ ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
                        chinese ? "显示程序版本并退出" : "Display program version information and exit");
   std::optional<std::string> site;
   app.add_option(std::string(kSiteOptionName), site, site_option_help(language))->type_name("HOST[:PORT]");
+  app.add_option("--definition", start.definition_file,
+                 chinese ? "用这个网站定义文件（TOML）读网站，盖过内置的定义；\n它的测试都通过才用"
+                         : "Read the site with this definition file (TOML) over the built-in one; it is "
+                           "used only when\nits tests pass")
+      ->type_name("FILE");
   if (chinese) {
     for (CLI::Option* option : app.get_options()) option->group("选项");
     const auto formatter = std::make_shared<CLI::Formatter>();
@@ -114,6 +121,20 @@ ProgramStart parse_program_arguments(const std::vector<std::string>& arguments,
     start.refusal_box = refusal_box_text(network.refusal, false, env);
     return start;
   }
+  std::optional<std::filesystem::path> flag;
+  if (start.definition_file) flag = path_from_utf8(*start.definition_file);
+  const DefinitionChoice definition = choose_program_definition(flag, env, TOLVAREN_VERSION);
+  for (const LayerRefusal& skipped : definition.skipped) {
+    err << "tolvaren: warning: the site definition " << skipped.origin
+        << " is not used: " << describe_refusal(skipped) << "\n";
+  }
+  if (definition.error) {
+    err << "tolvaren: the site definition " << definition.error->origin
+        << " is refused: " << describe_refusal(*definition.error) << "\n";
+    start.exit_code = 2;
+    return start;
+  }
+  start.definition = definition.definition;
   start.proxy = network.proxy;
   start.delay_seconds = network.delay_seconds;
   start.rest.push_back(name);

@@ -1,4 +1,5 @@
-// The command line of the window program `tolvaren`: --site, --help and --version; whatever else
+// The command line of the window program `tolvaren`: --site, --definition, --help and --version;
+// whatever else
 // it holds is left for the window toolkit (e.g. -platform).
 #pragma once
 
@@ -6,6 +7,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "site/site_definition.h"
 
 #include "settings/config_path.h"
 
@@ -18,6 +21,10 @@ struct ProgramStart {
   std::optional<std::string> proxy;
   double delay_seconds = 0;
   std::vector<std::string> rest;   // the program name and the arguments left for the toolkit
+  // The site definition in force (the layers with --definition; a refused --definition ends
+  // the program with exit code 2 before any request), and the --definition file.
+  SiteDefinition definition = builtin_site_definition();
+  std::optional<std::string> definition_file;
   // With a refused setting of the environment or the settings file (exit code 2, one line on
   // `err`): the text of the message box the program shows before it ends, as it may have been
   // started without a terminal. It names the settings file and why it cannot be read, or the

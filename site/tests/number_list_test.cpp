@@ -36,6 +36,11 @@ TEST(NumberList, TakesEachLinesFirstNumberAndNamesTheLinesWithoutOne) {
       {"编号,名称,备注\r\nGB 50016-2014,建筑设计防火规范,\r\n\"GB/T 50001-2017\",\"制图, 统一标准\"\r\n,,\r\n",
        {"GB 50016-2014", "GB/T 50001-2017"}, {1, 4}},
       {"1,GB 50016-2014,代替 GB 50016-2006\n", {"GB 50016-2014"}, {}},
+      // A tab typed inside a number splits it into cells; the line still gives it.
+      {"GB\t50016-2014\t建筑设计防火规范\nGB/T\t50001 -\t2017\nDB11/\tT 687\n",
+       {"GB 50016-2014", "GB/T 50001-2017", "DB11/T 687"}, {}},
+      // ... but a number column wins over a number named in the title before it.
+      {"混凝土结构设计规范（代替GB 50010-2002）\tGB 50010-2010\n", {"GB 50010-2010"}, {}},
   };
   for (const Case& c : cases) {
     const NumberList list = parse_number_list(c.text);
