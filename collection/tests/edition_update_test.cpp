@@ -103,7 +103,8 @@ TEST(EditionUpdate, AMoveThatFindsNoRowIsAFailureAndMovesNothing) {
   EXPECT_FALSE(result.ok());
   EXPECT_TRUE(fs::exists(folder / "防火 2010.pdf"));
   // The rows' change alone says the same.
-  EXPECT_EQ(record_set_aside(folder.path(), "防火 2010.pdf", "已被代替/防火 2010.pdf", "GB 90012-2018").failure,
+  EXPECT_EQ(move_rows(FolderLock::take(folder.path()), {"防火 2010.pdf", "已被代替/防火 2010.pdf", "GB 90012-2018", false})
+                .failure,
             IndexWriteFailure::no_row);
 }
 
