@@ -156,7 +156,8 @@ TEST_F(OutdatedDialogTest, AnOldEditionThatCannotBeMovedIsSaidSo) {
   EXPECT_TRUE(fs::exists(downloads_ / "防火.pdf"));
   EXPECT_EQ(read_file(downloads_ / "已被代替"), "a file in the folder's way");
   for (const SavedFile& row : read_folder_index(downloads_.path()).files) EXPECT_FALSE(row.replaced());
-  dialog->close();
+  // The dialog went once the download list took over.
+  if (DownloadListWindow* downloads = window().findChild<DownloadListWindow*>()) downloads->close();
 }
 
 TEST_F(OutdatedDialogTest, CancelStopsTheLookupsAndClosesTheDialog) {
