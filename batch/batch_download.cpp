@@ -6,6 +6,8 @@
 
 #include "download/download_error.h"
 #include "download/download_name.h"
+#include "download/file_name.h"
+#include "download/finished_download.h"
 #include "files/file_system.h"
 #include "files/written_lately.h"
 
@@ -13,10 +15,10 @@ namespace tolvaren {
 
 namespace {
 
-// Whether the saved `row` is the edition `number` (blank: whichever): a row without a number
-// cannot tell, and counts.
+// Whether the saved `row` is the edition `number` (blank: whichever). A row without a number
+// cannot tell, so it is no item's edition: a newer edition given the old one's link is fetched.
 bool is_edition(const SavedFile& row, const std::string& number) {
-  return number.empty() || row.standard_number.empty() || row.standard_number == number;
+  return number.empty() || (!row.standard_number.empty() && row.standard_number == number);
 }
 
 // How long a download waits between two looks at a .part that another program is writing, and
@@ -32,8 +34,10 @@ constexpr int kFreshRecordLooks = 300;
 constexpr auto kFreshFile = std::chrono::minutes(1);
 
 // A batch picks its names itself: a file that takes one meanwhile sends it back to the index.
+// Each file keeps its .part's record until its row is written, for a run killed in between.
 BatchSettings with_taken_targets_refused(BatchSettings settings) {
   settings.download.refuse_taken_target = true;
+  settings.download.keep_part_record = true;
   return settings;
 }
 
@@ -387,7 +391,20 @@ void BatchDownload::download_one(size_t index, std::unique_lock<std::mutex>& loc
       end_saved_meanwhile(*saved);
       return;
     }
-    for (int looks = 0;; ++looks) {
+    // A file with the name it wanted, saved from this address by a run killed before it wrote
+    // the row, is that run's download: recorded now, not fetched again beside it.
+    if (name != wanted_name) {
+      const std::string first_name = fit_file_name_to_folder(settings_.folder, wanted_name);
+      if (std::optional<DownloadResult> finished = unrecorded_download(first_name, address, probe.size)) {
+        names_.release(name);
+        name = first_name;
+        result = std::move(*finished);
+        lock.lock();
+        slot.state.name = name;
+        lock.unlock();
+      }
+    }
+    for (int looks = 0; result.saved_as.empty(); ++looks) {
       DownloadJob job(address, settings_.download);
       lock.lock();
       slot.job = &job;
@@ -468,6 +485,23 @@ void BatchDownload::record(const Slot& slot, const std::string& address, const s
   origin.link = slot.link;
   origin.address = address;
   result = record_download(settings_.folder, saved.saved_as, std::move(origin), saved.sha256, saved.bytes);
+  if (result.ok()) forget_download_record(saved.saved_as);
+}
+
+std::optional<DownloadResult> BatchDownload::unrecorded_download(const std::string& name, const std::string& address,
+                                                                 int64_t size) {
+  const std::filesystem::path file = settings_.folder / path_from_utf8(name);
+  if (unrecorded_download_address(file) != address) return std::nullopt;
+  for (const SavedFile& row : current_index()->files) {
+    if (row.file_name == name) return std::nullopt;  // recorded: another document's, or replaced
+  }
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+  if (error || (size >= 0 && bytes != static_cast<std::uintmax_t>(size))) return std::nullopt;
+  DownloadResult finished;
+  finished.saved_as = file;
+  finished.bytes = static_cast<int64_t>(bytes);  // its digest is read again as it is recorded
+  return finished;
 }
 
 }  // namespace tolvaren

@@ -153,6 +153,10 @@ class BatchDownload {
   // The file the folder's index shows saved for `link` (skip_saved), when it is the edition
   // `number` (blank: any). Runs without mutex_.
   std::optional<SavedFile> saved_file(const std::string& link, const std::string& number);
+  // The file `name` of the folder as a download of `address` (of `size` bytes, -1: unknown)
+  // left it when its run was killed before writing its row (unrecorded_download_address), as
+  // the result of that download; nullopt when it is no such file. Runs without mutex_.
+  std::optional<DownloadResult> unrecorded_download(const std::string& name, const std::string& address, int64_t size);
   // The folder's index, read again when it changed since the last look. Runs without mutex_.
   std::shared_ptr<const FolderIndex> current_index();
   // The file the index shows saved for the slot's link, looked for again while the file that

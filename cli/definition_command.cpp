@@ -105,14 +105,17 @@ void add_definition_options(CLI::App& app, DefinitionCommand& command) {
       "definition", _("The site definition: the search address and the markers the pages are cut "
                       "by"));
   command.command->require_subcommand(1);
-  command.show = command.command->add_subcommand(
-      "show", _("Prints the name, the serial and each value in force with where it came from"));
-  command.test = command.command->add_subcommand(
-      "test", _("Runs FILE's tests offline (with the layers below it) and says which fail and how"));
+  for (const auto& [subcommand, name, help] :
+       {std::tuple{&command.show, "show", N_("Prints the name, the serial and each value in force with where it came from")},
+        std::tuple{&command.test, "test",
+                   N_("Runs FILE's tests offline (with the layers below it) and says which fail and how")},
+        std::tuple{&command.propose, "propose",
+                   N_("Writes a definition whose markers cut what a browser shows, with tests made from the pages")},
+        std::tuple{&command.update, "update",
+                   N_("Installs the signed definition at the settings' definition_url= when it is newer")}}) {
+    *subcommand = command.command->add_subcommand(name, _(help));
+  }
   command.test->add_option("FILE", command.test_file, _("A definition file"))->required();
-  command.propose = command.command->add_subcommand(
-      "propose", _("Writes a definition whose markers cut what a browser shows, with tests made "
-                   "from the pages"));
   for (const auto& [name, value, help] :
        {std::tuple{"--keyword", &command.keyword, N_("The keyword you searched for")},
         std::tuple{"--search-url", &command.search_url, N_("The address of that search's results page")},
@@ -125,8 +128,6 @@ void add_definition_options(CLI::App& app, DefinitionCommand& command) {
   command.propose->add_option("-o,--output", command.output, _("The definition file to write"))
       ->type_name(_("FILE"))
       ->required();
-  command.update = command.command->add_subcommand(
-      "update", _("Installs the signed definition at the settings' definition_url= when it is newer"));
 }
 
 std::optional<SiteDefinition> definition_in_force(const std::optional<std::string>& file, Io& io) {

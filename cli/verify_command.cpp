@@ -75,7 +75,11 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
     return kExitFailed;
   }
   finish_interrupted_move(folder);
-  const std::vector<FolderDifference> differences = verify_folder(folder);
+  // The check and the index its summary counts, under one hold of the folder's lock, shared:
+  // another run's move of a recorded file is seen whole (a folder that cannot be locked, such
+  // as a read-only one, is checked all the same).
+  const FolderLock lock = FolderLock::take(folder, LockKind::shared);
+  const std::vector<FolderDifference> differences = lock.ok() ? verify_folder(lock) : verify_folder(folder);
   for (const FolderDifference& d : differences) {
     io.out << difference_words(d.kind) << _(": ");
     if (!d.file_name.empty()) io.out << one_line(d.file_name);
@@ -86,7 +90,7 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
   if (const auto failure = output_failure(io)) return *failure;
   if (differences.empty()) {
     // Files, not rows: a file saved again has several rows.
-    const FolderIndex index = read_folder_index(folder);
+    const FolderIndex index = lock.ok() ? read_folder_index(lock) : read_folder_index(folder);
     const std::vector<bool> latest = latest_row_flags(index);
     const size_t files = static_cast<size_t>(std::count(latest.begin(), latest.end(), true));
     io.err << "tolvaren-cli: "
@@ -103,6 +107,21 @@ int run_verify(const std::filesystem::path& folder, Io& io) {
 namespace tolvaren::cli {
 
 namespace {
+
+// The folder's lock, exclusive, for a check and the changes that follow it, with a step left by
+// a killed run finished first. When it cannot be taken, says so, and the lock is not ok().
+FolderLock lock_to_change(const std::filesystem::path& folder, Io& io) {
+  FolderLock lock = FolderLock::take(folder);
+  if (!lock.ok()) {
+    io.err << "tolvaren-cli: "
+           << fill(_("the index of %1 could not be changed: %2"),
+                   {one_line(utf8_of(folder)), system_error_words(lock.error())})
+           << "\n";
+    return lock;
+  }
+  finish_interrupted_move(lock);
+  return lock;
+}
 
 bool is_gone(const std::filesystem::path& folder, const std::string& recorded) {
   std::error_code error;
@@ -190,15 +209,8 @@ int run_prune(const std::filesystem::path& folder, Io& io) {
   }
   // The look at the files and the rewrite under one hold of the lock: a file moved meanwhile by
   // another run (get --update) has its row changed before this looks, or after this wrote.
-  const FolderLock lock = FolderLock::take(folder);
-  if (!lock.ok()) {
-    io.err << "tolvaren-cli: "
-           << fill(_("the index of %1 could not be changed: %2"),
-                   {one_line(utf8_of(folder)), system_error_words(lock.error())})
-           << "\n";
-    return kExitFailed;
-  }
-  finish_interrupted_move(lock);
+  const FolderLock lock = lock_to_change(folder, io);
+  if (!lock.ok()) return kExitFailed;
   std::vector<std::string> dropped;
   size_t dropped_rows = 0;
   const IndexWriteResult result = change_folder_index(lock, [&](std::vector<SavedFile>& rows) {
@@ -246,11 +258,20 @@ int run_repair(const Session& session, const std::filesystem::path& folder, Io& 
     io.err << "tolvaren-cli: " << fill(_("%1: not a folder"), {one_line(utf8_of(folder))}) << "\n";
     return kExitUsage;
   }
-  finish_interrupted_move(folder);
-  const FolderIndex index = read_folder_index(folder);
+  // The check and the rows it repairs from, under the folder's lock, exclusive: a step left by
+  // a killed run is finished first, and no other run moves a file between the two looks. The
+  // downloads run without it; each repair looks at its row again under the lock.
+  FolderIndex index;
+  std::vector<FolderDifference> differences;
+  {
+    const FolderLock lock = lock_to_change(folder, io);
+    if (!lock.ok()) return kExitFailed;
+    index = read_folder_index(lock);
+    differences = verify_folder(lock);
+  }
   const std::vector<bool> latest = latest_row_flags(index);
   bool failed = false;
-  for (const FolderDifference& difference : verify_folder(folder)) {
+  for (const FolderDifference& difference : differences) {
     if (session.cancel->load()) return kExitInterrupted;
     const bool changed = difference.kind == FolderDifferenceKind::size_changed ||
                          difference.kind == FolderDifferenceKind::content_changed;

@@ -1,7 +1,7 @@
 // Files set aside, never deleted: a replaced edition moved into the folder's 已被代替/ subfolder,
 // and a changed copy kept beside a fresh one under a name that says so ("NAME (已修改).pdf").
-// Either way the file is renamed within the folder, never through a link, never over another
-// file (a name that is taken gets the usual " (n)").
+// Either way the file is renamed within the folder as a recorded step (move_recorded_file),
+// never through a link, never over another file (a name that is taken gets the usual " (n)").
 #pragma once
 
 #include <filesystem>
@@ -13,34 +13,6 @@
 #include "download/folder_index.h"
 
 namespace tolvaren {
-
-enum class SetAsideFailure {
-  none,
-  not_plain_file,       // the file or the 已被代替 subfolder is a link or not a regular file/folder
-  missing,              // the file is not there
-  system,               // a system call failed (error)
-};
-
-struct SetAside {
-  SetAsideFailure failure = SetAsideFailure::none;
-  int error = 0;              // errno, for system
-  std::string recorded_name;  // the file's new name as the index records it ("已被代替/NAME (1).pdf")
-  bool ok() const { return failure == SetAsideFailure::none; }
-};
-
-// Moves the file recorded as `file_name` (a bare name) in `folder` into `folder`/已被代替/,
-// creating that subfolder when there is none.
-SetAside move_to_replaced(const std::filesystem::path& folder, std::string_view file_name);
-
-// Renames the changed file recorded as `file_name` (bare, or in 已被代替/) to "STEM (已修改).EXT"
-// in the same folder, so that a fresh copy can take its name.
-SetAside keep_changed_copy(const std::filesystem::path& folder, std::string_view file_name);
-
-// Records in the index of `folder` that the file recorded as `old_name` now lies at `new_name`,
-// replaced by the edition `replaced_by` (blank: only moved): every row of the old name is changed,
-// its latest becoming the index's last. No row of the old name is a failure (no_row).
-IndexWriteResult record_set_aside(const std::filesystem::path& folder, const std::string& old_name,
-                                  const std::string& new_name, const std::string& replaced_by);
 
 struct ReplacedFile {
   std::string old_name;  // as the index recorded it

@@ -645,7 +645,7 @@ DownloadResult DownloadJob::Impl::download(const std::filesystem::path& target, 
         replace = false;  // the user agreed to replace the name they chose, no other
       }
     }
-    if (error.ok()) error = file.finish(final_target, replace, result.saved_as);
+    if (error.ok()) error = file.finish(final_target, replace, settings_.keep_part_record, result.saved_as);
     if (!error.ok()) result.sha256.clear();
   }
   if (!error.ok() && (result.bytes == 0 || leaves_no_part(error))) {

@@ -41,6 +41,10 @@ struct DownloadSettings {
   // name_taken before the transfer, not save beside it. Another run may have just saved this
   // very document there; a batch looks at the folder's index again before it picks a new name.
   bool refuse_taken_target = false;
+  // The .part's record stays beside the saved file (finished_download.h) until the caller has
+  // recorded the file in the folder's index and forgets it (forget_download_record): a run
+  // killed in between leaves a file that the next run can tell is this address's download.
+  bool keep_part_record = false;
 };
 
 struct DownloadProgress {

@@ -220,6 +220,11 @@ struct FolderDifference {
 
 // Each file the index of `folder` records, by the latest row that names it, checked against the
 // folder, after the index's own problems; empty when everything matches (or there is no index).
+// The index and its files are looked at under one hold of the folder's lock, taken shared (a
+// folder that cannot be locked, such as a read-only one, is checked all the same), so that a
+// recorded file moved meanwhile is seen with its rows.
 std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder);
+// The same under a lock the caller holds (shared or exclusive).
+std::vector<FolderDifference> verify_folder(const FolderLock& lock);
 
 }  // namespace tolvaren

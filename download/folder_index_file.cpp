@@ -309,8 +309,9 @@ std::optional<SavedFile> find_saved(const FolderIndex& index, const std::filesys
   return std::nullopt;
 }
 
-std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder) {
-  const FolderIndex index = read_folder_index(folder);
+namespace {
+
+std::vector<FolderDifference> verify_index(const std::filesystem::path& folder, const FolderIndex& index) {
   std::vector<FolderDifference> differences;
   for (const IndexProblem& problem : index.problems) {
     differences.push_back({FolderDifferenceKind::index_problem, "", problem_detail(problem)});
@@ -323,6 +324,19 @@ std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder)
     }
   }
   return differences;
+}
+
+}  // namespace
+
+std::vector<FolderDifference> verify_folder(const FolderLock& lock) {
+  return verify_index(lock.folder(), read_folder_index(lock));
+}
+
+std::vector<FolderDifference> verify_folder(const std::filesystem::path& folder) {
+  const FolderLock lock = FolderLock::take(folder, LockKind::shared);
+  if (lock.ok()) return verify_folder(lock);
+  // As read_folder_index: a folder that cannot be locked is checked all the same.
+  return verify_index(folder, read_folder_index(folder));
 }
 
 IndexWriteResult record_download(const std::filesystem::path& folder,

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "download/file_name.h"
+#include "download/finished_download.h"
 #include "download/part_record.h"
 #include "files/file_system.h"
 #include "files/plain_file.h"
@@ -169,24 +170,23 @@ bool PartFile::still_in_place() const {
   return is_same_file(fd_.get(), path_);
 }
 
-DownloadError PartFile::finish(const std::filesystem::path& target, bool replace_existing,
+DownloadError PartFile::finish(const std::filesystem::path& target, bool replace_existing, bool keep_record,
                                std::filesystem::path& saved_as) {
   // rename(2) moves whatever has the name now: make sure that is still this file, as written.
   if (!still_in_place()) return write_failure(ENOENT);
   if (DownloadError error = check_size(); !error.ok()) return error;
+  const auto saved = [&](const std::filesystem::path& at) {
+    if (!keep_record || !keep_download_record(path_, at)) remove_part_record(path_);
+    saved_as = at;
+    return DownloadError{};
+  };
   if (replace_existing) {
     if (const int error = rename_replace(path_, target); error != 0) return write_failure(error);
-    remove_part_record(path_);
-    saved_as = target;
-    return {};
+    return saved(target);
   }
   std::filesystem::path destination = target;
   for (int tries = 0; tries < 100; ++tries) {
-    if (rename_keeping_existing(path_, destination) == 0) {
-      remove_part_record(path_);
-      saved_as = destination;
-      return {};
-    }
+    if (rename_keeping_existing(path_, destination) == 0) return saved(destination);
     if (errno != EEXIST) return write_failure(errno);
     // Something took the name while we downloaded: never overwrite it.
     destination = target.parent_path() / path_from_utf8(free_file_name_in(target.parent_path(), utf8_of(target.filename())));

@@ -48,11 +48,11 @@ class PartFile {
   DownloadError truncate();
   // True while the open file still has its name (its folder was not removed, nothing replaced it).
   bool still_in_place() const;
-  // Renames the file to `target` and removes its record; file_changed, and no rename, when its
-  // size is not what was written. Without `replace_existing`, a file
-  // already at `target` stays and the free name "stem (n).ext" beside it is used instead.
-  // `saved_as` gets the final path.
-  DownloadError finish(const std::filesystem::path& target, bool replace_existing,
+  // Renames the file to `target` and removes its record, or with `keep_record` moves it beside
+  // the saved file (keep_download_record); file_changed, and no rename, when its size is not
+  // what was written. Without `replace_existing`, a file already at `target` stays and the free
+  // name "stem (n).ext" beside it is used instead. `saved_as` gets the final path.
+  DownloadError finish(const std::filesystem::path& target, bool replace_existing, bool keep_record,
                        std::filesystem::path& saved_as);
   // Removes the file and its record, if they are still in place.
   void discard();

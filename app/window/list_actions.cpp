@@ -2,6 +2,7 @@
 
 #include "app/window/gui_hand_over.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "app/texts.h"
 #include "app/window/download_list.h"
 #include "app/window/downloads_folder.h"
+#include "app/window/edition_in_force_text.h"
 #include "app/window/file_choosers.h"
 #include "app/window/from_utf8.h"
 #include "app/window/list_csv.h"
@@ -218,9 +220,16 @@ DownloadListWindow* download_newer_editions(MainWindow& window, MainView& view, 
                      const OutdatedDialog::Newer& edition = newer[static_cast<size_t>(index)];
                      // The move runs off the GUI thread; the hand-over is marked as for the GUI
                      // thread's queued calls, since Qt's pool hands work over unseen by TSan.
+                     // A move that fails is said in a message box, queued to the GUI thread
+                     // without keeping this pool thread waiting for the user.
                      auto move_old = [folder, saved_name = utf8_of(state.saved_as.filename()),
                                       rows = edition.replaces, number = edition.item.number] {
-                       put_edition_in_force(folder, saved_name, number, rows);
+                       const QString failure = edition_in_force_text(
+                           put_edition_in_force(folder, saved_name, number, rows), number, saved_name, rows);
+                       if (failure.isEmpty()) return;
+                       queue_on_gui_thread(
+                           QCoreApplication::instance(), [failure] { show_info_box(failure); },
+                           Qt::QueuedConnection);
                      };
                      QThreadPool::globalInstance()->start(
                          gui_call_detail::QueuedCall<decltype(move_old)>{std::move(move_old), nullptr, {}});

@@ -47,7 +47,8 @@ DownloadListWindow* download_numbers(MainWindow& window, MainView& view);
 
 // 查新: asks for a folder and opens the 查新 dialog on it; its "下载新版" opens the download list
 // for the newer editions in that folder, and each replaced file is moved into 已被代替/ (off the
-// GUI thread) once its new edition is saved. nullptr when the user cancelled.
+// GUI thread) once its new edition is saved; an old file that stays in force is said in the
+// message box with its obstacle. nullptr when the user cancelled.
 OutdatedDialog* check_folder_editions(MainWindow& window, MainView& view);
 
 // The download list for the newer editions `newer` into `folder`, moving the files each replaces

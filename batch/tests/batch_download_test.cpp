@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -368,6 +369,84 @@ TEST_F(BatchDownloadTest, ALinkSavedAsAnotherEditionIsDownloadedForTheNewOne) {
   ASSERT_EQ(index.files.size(), 2u);
   EXPECT_EQ(index.files[1].standard_number, "GB 50016-2014");
   EXPECT_EQ(index.files[1].file_name, "GB 50016-2014 新版.pdf");
+}
+
+// A row saved without a number cannot tell which edition its file is: it lets an item without a
+// number skip its link, but no item that names an edition.
+TEST_F(BatchDownloadTest, ARowWithoutANumberIsNoEditionsSavedFile) {
+  const demo::Standard& standard = demo::catalogue()[0];
+  std::vector<ItemState> states;
+  ASSERT_EQ(run_batch({hit(standard)}, settings(), site_resolver(), states), 1);
+  ASSERT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  ASSERT_EQ(read_folder_index(folder_.path()).files.at(0).standard_number, "");
+
+  BatchItem plain = hit(standard);
+  EXPECT_EQ(run_batch({plain}, settings(), site_resolver(), states), 0);
+  EXPECT_EQ(states[0].phase, ItemPhase::already_saved);
+
+  BatchItem edition = hit(standard);
+  edition.number = "GB 50016-2014";
+  ASSERT_EQ(run_batch({edition}, settings(), site_resolver(), states), 1);
+  EXPECT_EQ(states[0].phase, ItemPhase::saved) << states[0].reason;
+  EXPECT_EQ(read_folder_index(folder_.path()).files.back().standard_number, "GB 50016-2014");
+}
+
+// A run killed between saving a file and writing its row leaves the file with its .part's
+// record beside it: the next run of that address records that file instead of saving a " (1)"
+// copy and leaving the record stale. A file that no record of this address vouches for (the
+// user's, another address's, or not the size the site sends) stays as it is, and the download
+// goes beside it.
+TEST_F(BatchDownloadTest, AFileSavedByAKilledRunIsRecordedNotFetchedAgain) {
+  const demo::Standard& s = demo::catalogue()[0];
+  const std::string address = "http://" + site_->host() + "/files/" + std::to_string(s.id) + ".pdf";
+  const std::string whole = demo::standard_file(s);
+  struct Case {
+    const char* what;
+    std::string content;
+    std::optional<std::string> recorded_address;  // of the record beside the file; none: no record
+    bool recorded_again;                           // the file is taken as the download
+  };
+  const Case cases[] = {
+      {"killed before its row", whole, address, true},
+      {"the user's own file", whole, std::nullopt, false},
+      {"another address's", whole, "http://" + site_->host() + "/files/other.pdf", false},
+      {"not the size the site sends", whole.substr(0, whole.size() / 2), address, false},
+  };
+  const std::string name = title_file_name(s);
+  const std::string copy_name = name.substr(0, name.size() - 4) + " (1).pdf";
+  for (const Case& c : cases) {
+    testing::TempFolder folder;
+    const std::filesystem::path file = folder.path() / name;
+    std::ofstream(file, std::ios::binary) << c.content;
+    std::filesystem::path part = file;
+    part += ".part";
+    if (c.recorded_address) ASSERT_EQ(write_part_record(part, {*c.recorded_address, demo::file_etag(s)}), 0);
+    // Saved long ago: no other run is about to record it.
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    BatchSettings at = settings();
+    at.folder = folder.path();
+    std::vector<ItemState> states;
+    run_batch({hit(s)}, at, site_resolver(), states);
+    ASSERT_EQ(states[0].phase, ItemPhase::saved) << c.what << ": " << states[0].reason;
+    const FolderIndex index = read_folder_index(folder.path());
+    ASSERT_EQ(index.files.size(), 1u) << c.what;
+    EXPECT_EQ(read_file(file), c.content) << c.what;
+    if (c.recorded_again) {
+      EXPECT_EQ(states[0].saved_as, file) << c.what;
+      EXPECT_EQ(index.files[0].sha256, sha256_of(whole)) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(part_record_path(part))) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / copy_name)) << c.what;
+    } else {
+      EXPECT_EQ(states[0].saved_as, folder.path() / copy_name) << c.what;
+      EXPECT_EQ(read_file(states[0].saved_as), whole) << c.what;
+      EXPECT_EQ(read_part_record(part).has_value(), c.recorded_address.has_value()) << c.what;
+    }
+    EXPECT_EQ(folder.path() / index.files[0].file_name, states[0].saved_as) << c.what;
+    // The fresh file's own record went with its row.
+    std::filesystem::path fresh_part = states[0].saved_as;
+    fresh_part += ".part";
+    if (!c.recorded_again) EXPECT_FALSE(std::filesystem::exists(part_record_path(fresh_part))) << c.what;
+  }
 }
 
 TEST_F(BatchDownloadTest, AFileWhoseIndexCannotBeWrittenStaysSavedWithANote) {

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "cli/tests/cli_fixture.h"
+#include "collection/recorded_move.h"
 #include "download/folder_index.h"
 #include "download/sha256.h"
 #include "files/file_system.h"
@@ -292,6 +294,33 @@ TEST_F(Collection, PruneDropsTheRowsOfFilesThatAreGoneAndDeletesNothing) {
   EXPECT_EQ(index.files[0].file_name, "b.pdf");
   EXPECT_EQ(run({"verify", folder_.string()}).code, kExitOk);
   EXPECT_EQ(run({"verify", "--prune", "--repair", folder_.string()}).code, kExitUsage);
+}
+
+// verify looks at the index and the files under the folder's lock: a recorded file that another
+// run moves meanwhile (the rename, then its rows, one step under the lock held exclusively) is
+// never seen moved without its rows. The moving run pauses between the two to make the moment
+// one a check would otherwise fall into.
+TEST_F(Collection, VerifyNeverSeesAMoveHalfDone) {
+  hold_old_edition("GB 90012-2010", "虚构建筑防火通用规范", "a.pdf");
+  set_kill_point_hook([](std::string_view point) {
+    if (point == "moved") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    std::string from = "a.pdf", to = "b.pdf";
+    while (!done) {
+      const FolderLock lock = FolderLock::take(folder_);
+      EXPECT_TRUE(move_recorded_file(lock, {from, to, "", false}).ok());
+      std::swap(from, to);
+    }
+  });
+  for (int check = 0; check < 20; ++check) {
+    const CliResult r = run({"verify", folder_.string()});
+    EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  }
+  done = true;
+  mover.join();
+  set_kill_point_hook(nullptr);
 }
 
 // A results page cut off on the way is a failure, never "current", though what came of it lists

@@ -11,6 +11,7 @@
 #include "collection/edition_update.h"
 #include "download/sha256.h"
 #include "files/file_system.h"
+#include "tests/support/saved_rows.h"
 #include "tests/support/temp_folder.h"
 
 namespace tolvaren {
@@ -21,18 +22,9 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
+// An edition's file and row; one link for every edition: the page updated in place.
 SavedFile saved(const TempFolder& folder, const std::string& number, const std::string& name) {
-  const std::string content = "edition " + number;
-  write_file(folder / name, content);
-  SavedFile row;
-  row.standard_number = number;
-  row.title = number + " 虚构建筑防火通用规范";
-  row.link = "site/std/1002.html";  // one link for every edition: the page updated in place
-  row.file_name = name;
-  row.bytes = content.size();
-  row.sha256 = sha256_of(content);
-  EXPECT_TRUE(record_saved_file(folder.path(), row).ok());
-  return row;
+  return testing::recorded_file_row(folder, name, "edition " + number, number, "site/std/1002.html");
 }
 
 // The editions in force of the folder's one standard, and whether every file in it (the
@@ -111,7 +103,8 @@ TEST(EditionUpdate, AMoveThatFindsNoRowIsAFailureAndMovesNothing) {
   EXPECT_FALSE(result.ok());
   EXPECT_TRUE(fs::exists(folder / "防火 2010.pdf"));
   // The rows' change alone says the same.
-  EXPECT_EQ(record_set_aside(folder.path(), "防火 2010.pdf", "已被代替/防火 2010.pdf", "GB 90012-2018").failure,
+  EXPECT_EQ(move_rows(FolderLock::take(folder.path()), {"防火 2010.pdf", "已被代替/防火 2010.pdf", "GB 90012-2018", false})
+                .failure,
             IndexWriteFailure::no_row);
 }
 

@@ -1,5 +1,6 @@
 // Files set aside: a replaced edition moved into 已被代替/ (a name taken there gets " (n)"), a
-// changed copy kept under a name that says so, never through a link, and the index told.
+// changed copy kept under a name that says so, never through a link, and the index told, each a
+// recorded step.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 
 #include "collection/replaced_files.h"
 #include "download/sha256.h"
+#include "tests/support/saved_rows.h"
 #include "tests/support/temp_folder.h"
 
 namespace tolvaren {
@@ -14,38 +16,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
+using testing::recorded_file_row;
 using testing::TempFolder;
 using testing::write_file;
 
-SavedFile recorded(const TempFolder& folder, const std::string& name, const std::string& content) {
-  write_file(folder / name, content);
-  SavedFile row;
-  row.standard_number = "GB 90012-2010";
-  row.title = "GB 90012-2010 虚构建筑防火通用规范";
-  row.link = "site/std/" + name;
-  row.file_name = name;
-  row.bytes = content.size();
-  row.sha256 = sha256_of(content);
-  EXPECT_TRUE(record_saved_file(folder.path(), row).ok());
-  return row;
-}
-
 TEST(ReplacedFiles, AReplacedFileMovesIntoTheSubfolderBesideTheNamesTakenThere) {
   TempFolder folder;
-  recorded(folder, "规范.pdf", "old edition");
+  const SavedFile row = recorded_file_row(folder, "规范.pdf", "old edition");
   fs::create_directory(folder / "已被代替");
   write_file(folder / "已被代替" / "规范.pdf", "an earlier one");
   write_file(folder / "已被代替" / "规范 (1).pdf", "and another");
 
-  const SetAside moved = move_to_replaced(folder.path(), "规范.pdf");
-  ASSERT_TRUE(moved.ok());
-  EXPECT_EQ(moved.recorded_name, "已被代替/规范 (2).pdf");
+  const std::vector<ReplacedFile> moved = replace_old_editions(FolderLock::take(folder.path()), {row}, "GB 90012-2018");
+  ASSERT_EQ(moved.size(), 1u);
+  ASSERT_TRUE(moved[0].ok());
+  EXPECT_EQ(moved[0].new_name, "已被代替/规范 (2).pdf");
   EXPECT_FALSE(fs::exists(folder / "规范.pdf"));
   EXPECT_EQ(read_file(folder / "已被代替" / "规范 (2).pdf"), "old edition");
   EXPECT_EQ(read_file(folder / "已被代替" / "规范.pdf"), "an earlier one");
   EXPECT_EQ(read_file(folder / "已被代替" / "规范 (1).pdf"), "and another");
 
-  ASSERT_TRUE(record_set_aside(folder.path(), "规范.pdf", moved.recorded_name, "GB 90012-2018").ok());
   const FolderIndex index = read_folder_index(folder.path());
   ASSERT_EQ(index.files.size(), 1u);
   EXPECT_EQ(index.files[0].file_name, "已被代替/规范 (2).pdf");
@@ -58,44 +48,53 @@ TEST(ReplacedFiles, NothingIsMovedThroughOrOntoALink) {
   struct Case {
     const char* what;
     void (*plant)(const TempFolder& folder, const fs::path& elsewhere);
-    SetAsideFailure failure;
+    MoveFailure failure;
   };
   const Case cases[] = {
       {"the subfolder is a link", [](const TempFolder& f, const fs::path& elsewhere) {
          fs::create_directory_symlink(elsewhere, f / "已被代替");
-       }, SetAsideFailure::not_plain_file},
+       }, MoveFailure::not_plain_file},
       {"the subfolder is a file", [](const TempFolder& f, const fs::path&) { write_file(f / "已被代替", "x"); },
-       SetAsideFailure::not_plain_file},
+       MoveFailure::not_plain_file},
       {"the file is a link", [](const TempFolder& f, const fs::path& elsewhere) {
          fs::remove(f / "规范.pdf");
          fs::create_symlink(elsewhere / "target.pdf", f / "规范.pdf");
-       }, SetAsideFailure::not_plain_file},
+       }, MoveFailure::not_plain_file},
       {"the file is gone", [](const TempFolder& f, const fs::path&) { fs::remove(f / "规范.pdf"); },
-       SetAsideFailure::missing},
+       MoveFailure::missing},
   };
   for (const Case& c : cases) {
     TempFolder folder;
     TempFolder elsewhere;
     write_file(elsewhere / "target.pdf", "not ours");
-    recorded(folder, "规范.pdf", "old edition");
+    const SavedFile row = recorded_file_row(folder, "规范.pdf", "old edition");
     c.plant(folder, elsewhere.path());
-    EXPECT_EQ(move_to_replaced(folder.path(), "规范.pdf").failure, c.failure) << c.what;
+    const std::vector<ReplacedFile> moved =
+        replace_old_editions(FolderLock::take(folder.path()), {row}, "GB 90012-2018");
+    ASSERT_EQ(moved.size(), 1u) << c.what;
+    EXPECT_EQ(moved[0].outcome.failure, c.failure) << c.what;
     EXPECT_EQ(fs::directory_iterator(elsewhere.path())->path().filename(), "target.pdf") << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1) << c.what;
+    EXPECT_FALSE(read_folder_index(folder.path()).files.at(0).replaced()) << c.what;
   }
 }
 
 TEST(ReplacedFiles, AChangedCopyIsKeptUnderANameThatSaysSo) {
   TempFolder folder;
-  recorded(folder, "规范.pdf", "as saved");
+  recorded_file_row(folder, "规范.pdf", "as saved");
   write_file(folder / "规范.pdf", "annotated by the engineer");
   write_file(folder / "规范 (已修改).pdf", "an earlier annotated copy");
-  const SetAside kept = keep_changed_copy(folder.path(), "规范.pdf");
-  ASSERT_TRUE(kept.ok());
-  EXPECT_EQ(kept.recorded_name, "规范 (已修改) (1).pdf");
+  const std::string kept_name = changed_copy_recorded_name(folder.path(), "规范.pdf");
+  EXPECT_EQ(kept_name, "规范 (已修改) (1).pdf");
+  ASSERT_TRUE(move_recorded_file(FolderLock::take(folder.path()), {"规范.pdf", kept_name, "", /*take_digest=*/true}).ok());
   EXPECT_EQ(read_file(folder / "规范 (已修改) (1).pdf"), "annotated by the engineer");
   EXPECT_EQ(read_file(folder / "规范 (已修改).pdf"), "an earlier annotated copy");
   EXPECT_FALSE(fs::exists(folder / "规范.pdf"));
+  // Its row follows it, with the digest of the copy as it is now.
+  const FolderIndex index = read_folder_index(folder.path());
+  ASSERT_EQ(index.files.size(), 1u);
+  EXPECT_EQ(index.files[0].file_name, kept_name);
+  EXPECT_EQ(index.files[0].sha256, sha256_of("annotated by the engineer"));
   EXPECT_EQ(changed_copy_name("GB 1-2000 规范"), "GB 1-2000 规范 (已修改)");
 }
 

@@ -11,6 +11,7 @@
 
 #include "download/folder_index.h"
 #include "download/sha256.h"
+#include "tests/support/saved_rows.h"
 #include "tests/support/temp_folder.h"
 
 namespace tolvaren {
@@ -21,16 +22,7 @@ using testing::TempFolder;
 using testing::write_file;
 
 SavedFile row_of(const TempFolder& folder, const std::string& name) {
-  const std::string content = "content of " + name;
-  write_file(folder / name, content);
-  SavedFile row;
-  row.standard_number = "GB 90012-2010";
-  row.title = "GB 90012-2010 虚构建筑防火通用规范";
-  row.link = "http://site/std/" + name;
-  row.file_name = name;
-  row.bytes = content.size();
-  row.sha256 = sha256_of(content);
-  return row;
+  return testing::saved_file_row(folder, name, "content of " + name);
 }
 
 TEST(FolderIndexRewrite, ChangesReplaceTheIndexWhileOthersReadAndAdd) {

@@ -136,6 +136,30 @@ TEST_F(OutdatedDialogTest, OldEditionsAreListedAndReplacedThroughTheDownloadList
   dialog->close();
 }
 
+// An old edition that cannot be moved (here 已被代替 is a file, not a folder) stays in force,
+// and the window says so with the obstacle instead of letting the saved row stand for success.
+TEST_F(OutdatedDialogTest, AnOldEditionThatCannotBeMovedIsSaidSo) {
+  hold("GB 90012-2010", "虚构建筑防火通用规范", "防火.pdf");
+  write_file(downloads_ / "已被代替", "a file in the folder's way");
+
+  OutdatedDialog* dialog = open_dialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->finished(); }, 20000));
+  ASSERT_TRUE(dialog->download_button()->isEnabled());
+  QString message;
+  dismiss_next_message_box(&message);
+  dialog->download_button()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 20000));
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_TRUE(message.startsWith(QStringLiteral("GB 90012-2018 已保存为 GB 90012-2018 虚构建筑防火通用规范.pdf，但旧版未能全部移入“已被代替”："))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("\n防火.pdf：它或“已被代替”不是普通的文件或文件夹"))) << message.toStdString();
+  EXPECT_TRUE(fs::exists(downloads_ / "防火.pdf"));
+  EXPECT_EQ(read_file(downloads_ / "已被代替"), "a file in the folder's way");
+  for (const SavedFile& row : read_folder_index(downloads_.path()).files) EXPECT_FALSE(row.replaced());
+  // The dialog went once the download list took over.
+  if (DownloadListWindow* downloads = window().findChild<DownloadListWindow*>()) downloads->close();
+}
+
 TEST_F(OutdatedDialogTest, CancelStopsTheLookupsAndClosesTheDialog) {
   hold("GB 90012-2010", "虚构建筑防火通用规范", "防火.pdf");
   OutdatedDialog* dialog = open_dialog();
