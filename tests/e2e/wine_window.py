@@ -167,11 +167,29 @@ def run(args, procs, display, work):
     display.click(program.window, (150, middle[1]), button=3)
     wait_for("the list's context menu", lambda: program.visible_windows() - before, 20, 0.2)
     display.key("Down", "Down", "Return")  # its second entry: download the selected hits
-    chooser = wait_for("the folder chooser", lambda: program.find("选择保存文件夹"), 60, 0.3)
-    time.sleep(1)  # the chooser lists the folder before it takes keys
+
+    # The chooser is Windows' own folder dialog, which Wine draws without the title Qt gives it
+    # (there is no window manager to show one): the large window that was not there before.
+    def chooser_window():
+        for window in program.visible_windows() - before:
+            geometry = display.xdotool("getwindowgeometry", "--shell", window, check=False)
+            width = re.search(r"^WIDTH=(\d+)", geometry, re.M)
+            if width and int(width.group(1)) >= 400:
+                return window
+        return None
+    chooser = wait_for("the folder chooser", chooser_window, 60, 0.3)
+    time.sleep(1)  # the chooser lists its folder before it takes keys
     display.focus(chooser)
+    # Its name box has the focus: the folder's path, then Open. A dialog that opens the folder
+    # instead of choosing it takes a second Open with the box empty.
+    display.type(windows_path(folder))
     display.key("Return")
-    wait_for("the download list", lambda: program.find("下载列表"), 60, 0.3)
+    try:
+        wait_for("the download list", lambda: program.find("下载列表"), 10, 0.3)
+    except Failure:
+        display.screenshot(chooser, os.path.join(args.out, "wine-chooser.png"))
+        display.key("Return")
+        wait_for("the download list", lambda: program.find("下载列表"), 60, 0.3)
 
     def saved():
         for name, (body, _) in zip(names, served):
