@@ -201,7 +201,8 @@ def run(args, procs, display, work):
                     raise Failure(f"{path} differs from the served file")
         return True
     wait_for(f"the three files saved into {BATCH_FOLDER} and recorded in its index", saved, 90, 0.5)
-    left = sorted(set(os.listdir(folder)) - set(names) - {"tolvaren-index.csv"})
+    # The folder lock of Windows (.tolvaren-lock) stays beside the index.
+    left = sorted(set(os.listdir(folder)) - set(names) - {"tolvaren-index.csv", ".tolvaren-lock"})
     if left:
         raise Failure(f"{BATCH_FOLDER} holds more than the three downloads and the index: {left}")
     log(f"batch of 3 saved into {BATCH_FOLDER} byte for byte and recorded in its index "
@@ -260,6 +261,10 @@ def install(args, prefix):
     wine(args, "wineboot", "--init", check=False)
     wait_for_wine(args)
     log(f"fresh Wine prefix in {time.monotonic() - t0:.1f} s")
+    # A crash prints its backtrace into the program's log and ends it, instead of a dialog that
+    # waits for a click.
+    wine(args, "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
+         "/d", "0", "/f", check=False)
     t1 = time.monotonic()
     wine(args, args.setup, "/S", "/D=" + INSTALL_FOLDER)  # /D= comes last
     wait_for_wine(args)
