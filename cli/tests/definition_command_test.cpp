@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "cli/tests/cli_fixture.h"
+#include "tests/support/signing_key.h"
 
 namespace tolvaren::cli::testing {
 namespace {
@@ -17,17 +19,6 @@ namespace {
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// The standard output of a shell command.
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[256];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 // A site whose every marker has changed since the built-in definition was written.
@@ -154,22 +145,15 @@ class UpdateTest : public ChangedSiteTest {
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // A maintainer's key pair, made for this test.
-    key_ = (folder_ / "key.pem").string();
-    shell("openssl genpkey -algorithm ED25519 -out " + key_ + " 2>/dev/null");
-    public_key_ = shell("openssl pkey -in " + key_ + " -pubout -outform DER | tail -c 32 | base64");
-    ASSERT_EQ(public_key_.size(), 45u);
+    key_ = std::make_unique<tolvaren::testing::SigningKey>(folder_);
+    ASSERT_EQ(key_->public_key().size(), 44u);
   }
   void TearDown() override {
     server_.stop();
     thread_.join();
     ChangedSiteTest::TearDown();
   }
-  std::string sign(const std::string& text) {
-    write_file(folder_ / "to-sign", text);
-    return shell("openssl pkeyutl -sign -rawin -inkey " + key_ + " -in " + (folder_ / "to-sign").string() +
-                 " | base64 -w0");
-  }
+  std::string sign(const std::string& text) { return key_->sign(text); }
   void publish(const std::string& text, const std::string& signature) {
     files_["def.toml"] = text;
     files_["def.toml.sig"] = signature;
@@ -177,15 +161,14 @@ class UpdateTest : public ChangedSiteTest {
   void settings(bool with_key) {
     write_file(folder_ / "config" / "tolvaren" / "tolvaren.conf",
                "definition_url=http://127.0.0.1:" + std::to_string(port_) + "/def.toml\n" +
-                   (with_key ? "definition_key=" + public_key_ : ""));
+                   (with_key ? "definition_key=" + key_->public_key() + "\n" : ""));
   }
 
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
   std::map<std::string, std::string> files_;
-  std::string key_;
-  std::string public_key_;
+  std::unique_ptr<tolvaren::testing::SigningKey> key_;  // a maintainer's, made for this test
 };
 
 TEST_F(UpdateTest, OnlyASignedNewerPassingDefinitionIsInstalled) {

@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -20,6 +19,7 @@
 #include "app/window/tests/window_fixture.h"
 #include "site/definition_file.h"
 #include "site/definition_propose.h"
+#include "tests/support/signing_key.h"
 #include "tools/demo_site/demo_site.h"
 
 namespace tolvaren::testing {
@@ -90,25 +90,11 @@ TEST_F(ChangedSiteWindowTest, TheSiteCheckNamesTheDefinitionAndPasses) {
 // definition published there, puts it in force and names it.
 TEST_F(ChangedSiteWindowTest, AFailedCheckOffersTheSignedUpdateAndNamesWhatItInstalled) {
   TempFolder folder;
-  const auto shell = [](const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-      pclose(pipe);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  };
-  const std::string key = (folder.path() / "key.pem").string();
-  shell("openssl genpkey -algorithm ED25519 -out " + key + " 2>/dev/null");
-  const std::string public_key = shell("openssl pkey -in " + key + " -pubout -outform DER | tail -c 32 | base64");
-  ASSERT_EQ(public_key.size(), 44u);
+  const SigningKey key(folder.path());
+  ASSERT_EQ(key.public_key().size(), 44u);
   // What this fixture put in force, published as the maintainer would.
   const std::string definition = definition_file_text(*program_definition(), {});
-  std::ofstream(folder.path() / "def.toml", std::ios::binary) << definition;
-  const std::string signature = shell("openssl pkeyutl -sign -rawin -inkey " + key + " -in " +
-                                      (folder.path() / "def.toml").string() + " | base64 -w0");
+  const std::string signature = key.sign(definition);
   httplib::Server server;
   server.Get("/def.toml", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(definition, "text/plain");
@@ -122,7 +108,7 @@ TEST_F(ChangedSiteWindowTest, AFailedCheckOffersTheSignedUpdateAndNamesWhatItIns
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::filesystem::create_directories(folder.path() / "config" / "tolvaren");
   std::ofstream(folder.path() / "config" / "tolvaren" / "tolvaren.conf")
-      << "definition_url=http://127.0.0.1:" << port << "/def.toml\ndefinition_key=" << public_key << "\n";
+      << "definition_url=http://127.0.0.1:" << port << "/def.toml\ndefinition_key=" << key.public_key() << "\n";
   const std::string config = (folder.path() / "config").string();
   const std::string data = (folder.path() / "data").string();
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
